@@ -1,0 +1,6 @@
+#include "platform/os/Os.h"
+
+int main(int argc, char** argv) {
+    os::SetArgs(argc, argv);
+    return 0;
+}

@@ -1,0 +1,184 @@
+#include "platform/os/Os.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/text/Codepage.h"
+
+namespace os {
+namespace {
+
+std::mutex g_stateMutex;
+std::vector<std::string> g_args;
+std::string g_folder;
+bool g_hasFixedNow = false;
+text::TDateTime g_fixedNow = 0;
+
+std::string ExecutableFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "./";
+    std::string folder = exe.parent_path().string();
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+}  // namespace
+
+void SetArgs(int argc, char** argv) {
+    std::lock_guard lock(g_stateMutex);
+    g_args.assign(argv, argv + argc);
+}
+
+int ParamCount() {
+    std::lock_guard lock(g_stateMutex);
+    return g_args.empty() ? 0 : static_cast<int>(g_args.size()) - 1;
+}
+
+std::string ParamStr(int index) {
+    std::lock_guard lock(g_stateMutex);
+    if (index < 0 || static_cast<size_t>(index) >= g_args.size()) return {};
+    return g_args[static_cast<size_t>(index)];
+}
+
+std::string ProgramFolder() {
+    std::lock_guard lock(g_stateMutex);
+    if (g_folder.empty()) g_folder = ExecutableFolder();
+    return g_folder;
+}
+
+void SetProgramFolder(const std::string& folder) {
+    std::lock_guard lock(g_stateMutex);
+    g_folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+int GetLastError() { return errno; }
+void SetLastError(int code) { errno = code; }
+
+std::string SysErrorMessage(int code) {
+    char buf[256];
+    // GNU strerror_r returns the text, which may or may not be in buf.
+    const char* msg = strerror_r(code, buf, sizeof buf);
+    return text::FromUtf8(msg);
+}
+
+std::string LastErrorText() { return SysErrorMessage(GetLastError()); }
+
+void ExitProcess(uint32_t code) {
+    std::fflush(nullptr);
+    std::_Exit(static_cast<int>(code));
+}
+
+void Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+uint64_t QueryPerformanceCounter() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+text::TDateTime Now() {
+    {
+        std::lock_guard lock(g_stateMutex);
+        if (g_hasFixedNow) return g_fixedNow;
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    text::DateParts p;
+    p.year = local.tm_year + 1900;
+    p.month = local.tm_mon + 1;
+    p.day = local.tm_mday;
+    p.hour = local.tm_hour;
+    p.minute = local.tm_min;
+    p.second = local.tm_sec;
+    p.msec = static_cast<int>(ts.tv_nsec / 1000000);
+    return text::EncodeDateTime(p);
+}
+
+void SetFixedNow(const text::TDateTime* fixed) {
+    std::lock_guard lock(g_stateMutex);
+    g_hasFixedNow = fixed != nullptr;
+    if (fixed) g_fixedNow = *fixed;
+}
+
+bool ReadFile(const std::string& path, std::string& content) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    content = std::move(data);
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view content) {
+    static std::atomic<unsigned> counter{0};
+    std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const char* p = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            errno = saved;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    bool ok = ::fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace os

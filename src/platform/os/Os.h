@@ -1,0 +1,47 @@
+#pragma once
+// The operating-system services the program uses: its folder and arguments, process id, last-error
+// texts, ending the process, sleeping, clocks and whole-file reads and writes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text/Regional.h"
+
+namespace os {
+
+// Command line as the program received it; ParamStr(0) is the executable.
+void SetArgs(int argc, char** argv);
+int ParamCount();
+std::string ParamStr(int index);
+
+// Folder of the executable, with a trailing "/". Tests point it at a folder of their own.
+std::string ProgramFolder();
+void SetProgramFolder(const std::string& folder);
+
+uint32_t GetCurrentProcessId();
+
+// The calling thread's last error code (errno) and the system's text for a code.
+int GetLastError();
+void SetLastError(int code);
+std::string SysErrorMessage(int code);
+std::string LastErrorText();
+
+// Ends the process at once: no destructors, no exit routine.
+[[noreturn]] void ExitProcess(uint32_t code);
+
+void Sleep(uint32_t milliseconds);
+// A high-resolution monotonic counter (nanoseconds).
+uint64_t QueryPerformanceCounter();
+
+// Local date and time now. Tests may fix it.
+text::TDateTime Now();
+void SetFixedNow(const text::TDateTime* fixed);
+
+// Whole-file access. ReadFile returns false (errno set) when the file cannot be read.
+bool ReadFile(const std::string& path, std::string& content);
+// Writes a temporary file beside the target and renames it over, so a reader or a crash never sees
+// half a file. Returns false (errno set) on failure; the target is then unchanged.
+bool WriteFileAtomic(const std::string& path, std::string_view content);
+bool FileExists(const std::string& path);
+
+}  // namespace os

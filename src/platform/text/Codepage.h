@@ -1,0 +1,20 @@
+#pragma once
+// The one place where Windows-1251 text meets Unicode. Everything inside the program is Windows-1251.
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Windows-1251 bytes to UTF-8.
+std::string ToUtf8(std::string_view cp1251);
+// UTF-8 to Windows-1251; a character the code page lacks becomes "?".
+std::string FromUtf8(std::string_view utf8);
+
+// Letter case of Windows-1251 text, Cyrillic included.
+std::string LowerCase(std::string_view cp1251);
+std::string UpperCase(std::string_view cp1251);
+
+// Character references for &, <, > and ".
+std::string HtmlEscape(std::string_view s);
+
+}  // namespace text

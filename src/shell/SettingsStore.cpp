@@ -1,0 +1,244 @@
+#include "shell/SettingsStore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <random>
+
+#include "platform/os/Os.h"
+#include "platform/text/Regional.h"
+#include "platform/text/StringList.h"
+
+namespace {
+
+std::mutex g_storeLock;      // serialises every load, decipher, encipher and save
+std::mutex g_seamLock;
+SettingsStore::FailureSeam g_seam;
+std::mt19937 g_random;       // used under g_storeLock only
+
+struct ScramblerError {};
+
+class StoreFailure {
+public:
+    explicit StoreFailure(int code) : code(code) {}
+    int code;
+};
+
+int Draw(int low, int high) { return std::uniform_int_distribution<int>(low, high)(g_random); }
+
+void Reseed() { g_random.seed(static_cast<std::mt19937::result_type>(os::QueryPerformanceCounter())); }
+
+void Wait() { os::Sleep(static_cast<uint32_t>(Draw(5, 15))); }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+void ShowBox(const std::string& prefix, const std::string& tail, int code) {
+    std::string text = prefix + os::SysErrorMessage(code) + tail;
+    SettingsStore::FailureSeam seam;
+    {
+        std::lock_guard lock(g_seamLock);
+        seam = g_seam;
+    }
+    if (seam.ErrorBox) seam.ErrorBox(text);
+    else std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void RunAppCls() {
+    std::function<void()> appCls;
+    {
+        std::lock_guard lock(g_seamLock);
+        appCls = g_seam.AppCls;
+    }
+    if (appCls) appCls();
+}
+
+[[noreturn]] void ScramblerFailure(int code) {
+    ShowBox("Ошибка шифрования (", "). Программа аварийно завершает работу.", code);
+    os::ExitProcess(os::GetCurrentProcessId());
+}
+
+// Loads and deciphers the file into its plain lines. Caller holds the lock.
+std::vector<std::string> LoadPlainLines() {
+    std::string raw;
+    if (!os::ReadFile(SettingsStore::IniPath(), raw)) throw StoreFailure(errno);
+    std::string stored = text::LinesText(text::SplitLines(raw));
+    return text::SplitLines(SettingsStore::CrCf(stored, 0));
+}
+
+}  // namespace
+
+std::string SettingsStore::IniPath() { return os::ProgramFolder() + "velmor.ini"; }
+
+void SettingsStore::SetFailureSeam(FailureSeam seam) {
+    std::lock_guard lock(g_seamLock);
+    g_seam = std::move(seam);
+}
+
+std::string SettingsStore::XorEncode(const std::string& s, unsigned char key) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
+    return r;
+}
+
+std::string SettingsStore::XorDecode(const std::string& s, unsigned char key) { return XorEncode(s, key); }
+
+std::string SettingsStore::CrCf(const std::string& source, int mode) {
+    static const char* hex = "0123456789ABCDEF";
+    Reseed();
+    Wait();
+    if (mode == 1) {
+        const auto key = static_cast<unsigned char>(Draw(1, 255));
+        Wait();
+        const std::string xored = XorEncode(source, key);
+        std::string out;
+        out.reserve(8 * source.size() + 4);
+        auto put = [&](int byte) {
+            out += hex[(byte >> 4) & 15];
+            out += hex[byte & 15];
+        };
+        put(key);
+        for (char c : xored) {
+            put(static_cast<unsigned char>(c));
+            put(Draw(0, 255));
+            put(Draw(32, 159));
+            put(Draw(64, 127));
+        }
+        Wait();
+        out += static_cast<char>('0' + Draw(0, 9));
+        out += static_cast<char>('0' + Draw(0, 9));
+        return out;
+    }
+
+    std::string s = source;
+    if (s.size() >= 2 && s[s.size() - 2] == '\r') s.resize(s.size() - 2);
+    if (s.empty()) throw ScramblerError{};
+    std::string bytes;
+    bytes.reserve(s.size() / 2 + 1);
+    for (size_t i = 0; i < s.size(); i += 2) {
+        int hi = HexDigit(s[i]);
+        if (hi < 0) throw ScramblerError{};
+        if (i + 1 == s.size()) {
+            bytes += static_cast<char>(hi);
+            break;
+        }
+        int lo = HexDigit(s[i + 1]);
+        if (lo < 0) throw ScramblerError{};
+        bytes += static_cast<char>(hi * 16 + lo);
+    }
+    const auto key = static_cast<unsigned char>(bytes[0]);
+    std::string plain;
+    const size_t count = bytes.size();
+    for (size_t pos = 2; pos + 1 < count; pos += 4) plain += bytes[pos - 1];
+    return XorDecode(plain, key);
+}
+
+std::string SettingsStore::ReadCf(uint8_t index) {
+    std::optional<int> failure;
+    std::string value;
+    {
+        std::unique_lock lock(g_storeLock);
+        try {
+            std::vector<std::string> lines = LoadPlainLines();
+            if (index >= lines.size()) throw StoreFailure(errno);
+            value = lines[index];
+            if (os::ParamStr(1) == "-showconf" &&
+                !os::WriteFileAtomic(os::ProgramFolder() + "velmor.ini.show", text::LinesText(lines)))
+                throw StoreFailure(errno);
+        } catch (const StoreFailure& f) {
+            failure = f.code;
+        } catch (const ScramblerError&) {
+            int code = errno;
+            lock.unlock();
+            ScramblerFailure(code);
+        }
+    }
+    if (failure) {
+        ShowBox("Ошибка чтения файла настроек (", "). Программа завершает работу.", *failure);
+        RunAppCls();
+        return {};
+    }
+    return value;
+}
+
+void SettingsStore::WriteCf(uint8_t index, const std::string& value) {
+    std::optional<int> failure;
+    {
+        std::unique_lock lock(g_storeLock);
+        try {
+            std::vector<std::string> lines = LoadPlainLines();
+            if (index >= lines.size()) throw StoreFailure(errno);
+            lines[index] = value;
+            std::string stored = CrCf(text::LinesText(lines), 1) + "\r\n";
+            if (!os::WriteFileAtomic(IniPath(), stored)) throw StoreFailure(errno);
+        } catch (const StoreFailure& f) {
+            failure = f.code;
+        } catch (const ScramblerError&) {
+            int code = errno;
+            lock.unlock();
+            ScramblerFailure(code);
+        }
+    }
+    if (failure) {
+        ShowBox("Ошибка чтения-записи файла настроек (", "). Программа завершает работу.", *failure);
+        RunAppCls();
+    }
+}
+
+std::string SettingsStore::GetBDName() { return ReadCf(BDName); }
+void SettingsStore::SetBDName(const std::string& name) { WriteCf(BDName, name); }
+int32_t SettingsStore::GetWSPort() { return text::StrToInt(ReadCf(WSPort)); }
+void SettingsStore::SetWSPort(uint32_t port) { WriteCf(WSPort, std::to_string(port)); }
+bool SettingsStore::GetWSLogState() { return text::StrToBool(ReadCf(WSLogState)); }
+void SettingsStore::SetWSLogState(bool b) { WriteCf(WSLogState, b ? "-1" : "0"); }
+bool SettingsStore::GetWSState() { return text::StrToBool(ReadCf(WSState)); }
+void SettingsStore::SetWSState(bool b) { WriteCf(WSState, b ? "-1" : "0"); }
+bool SettingsStore::GetFullShowState() { return text::StrToBool(ReadCf(FullShowState)); }
+void SettingsStore::SetFullShowState(bool b) { WriteCf(FullShowState, b ? "-1" : "0"); }
+bool SettingsStore::GetAutoHideState() { return text::StrToBool(ReadCf(AutoHideState)); }
+void SettingsStore::SetAutoHideState(bool b) { WriteCf(AutoHideState, b ? "-1" : "0"); }
+
+const std::vector<std::string>& SettingsStore::DefaultIniStorage() {
+    // Line 9 is the digest of the initial system password "velmor" with the password salt.
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> l(55);
+        l[0] = "> Тип доступа";
+        l[2] = ">> Полный доступ для всех, без ввода пароля:";
+        l[3] = "True";
+        l[5] = ">> Доступ (только полный) и только по паролю:";
+        l[6] = "False";
+        l[8] = ">>> Уникальный хэш пароля:";
+        l[9] = "FCDF8BADFA3279B334CE0D1B5A07A68";
+        l[11] = ">> Использование авторизации в домене Windows:";
+        l[12] = "False";
+        l[14] = ">>> Домен Windows:";
+        l[15] = "localhost";
+        l[17] = ">>> Пользователи read (user1;user2;):";
+        l[20] = ">>> Пользователи read&write (user3;user4;):";
+        l[23] = ">>> Пользователи с полным доступом (user5;user6;):";
+        l[27] = "> Выбор базы данных";
+        l[29] = ">> Используемая база данных:";
+        l[30] = "VELMOR";
+        l[33] = "> Веб-интерфейс";
+        l[35] = ">> Порт:";
+        l[36] = "31313";
+        l[38] = ">> Вести лог веб-сервера:";
+        l[39] = "False";
+        l[41] = ">> Веб-сервер включен:";
+        l[42] = "False";
+        l[45] = "> Интерфейс приложения";
+        l[47] = ">> Зарезервировано:";
+        l[48] = "0";
+        l[50] = ">> Показывать всегда развернуто:";
+        l[51] = "False";
+        l[53] = ">> При старте сворачиваться в трей:";
+        l[54] = "False";
+        return l;
+    }();
+    return lines;
+}

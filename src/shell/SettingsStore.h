@@ -1,0 +1,64 @@
+#pragma once
+// The enciphered settings file velmor.ini: 55 plain lines addressed by number, scrambled into one
+// line of hexadecimal text. Nothing is cached: every call loads and deciphers the whole file under
+// one process-wide lock. The main window inherits these members; they work before it exists.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class SettingsStore {
+public:
+    // Setting line numbers.
+    enum : uint8_t {
+        FullAccessForAll = 3,
+        PasswordOnly = 6,
+        SysPasswordHash = 9,
+        WinAuth = 12,
+        WinAuthDomain = 15,
+        WinAuthUsers1 = 18,
+        WinAuthUsers2 = 21,
+        WinAuthUsers3 = 24,
+        BDName = 30,
+        WSPort = 36,
+        WSLogState = 39,
+        WSState = 42,
+        FullShowState = 51,
+        AutoHideState = 54,
+    };
+
+    static std::string ReadCf(uint8_t index);
+    static void WriteCf(uint8_t index, const std::string& value);
+    // mode 1 enciphers a plain text into the stored line, mode 0 deciphers a stored text.
+    static std::string CrCf(const std::string& source, int mode);
+
+    static std::string GetBDName();
+    static void SetBDName(const std::string& name);
+    static int32_t GetWSPort();
+    static void SetWSPort(uint32_t port);
+    static bool GetWSLogState();
+    static void SetWSLogState(bool b);
+    static bool GetWSState();
+    static void SetWSState(bool b);
+    static bool GetFullShowState();
+    static void SetFullShowState(bool b);
+    static bool GetAutoHideState();
+    static void SetAutoHideState(bool b);
+
+    // The template of a new settings file (the settings dialog's hidden store).
+    static const std::vector<std::string>& DefaultIniStorage();
+
+    static std::string IniPath();  // velmor.ini in the program's folder
+
+    // Who shows the failure boxes (caption "Ошибка", error icon) and runs the exit routine; the
+    // main window wires them. Until then a box goes to standard error and nothing ends.
+    struct FailureSeam {
+        std::function<void(const std::string& text)> ErrorBox;
+        std::function<void()> AppCls;
+    };
+    static void SetFailureSeam(FailureSeam seam);
+
+private:
+    static std::string XorEncode(const std::string& s, unsigned char key);
+    static std::string XorDecode(const std::string& s, unsigned char key);
+};
