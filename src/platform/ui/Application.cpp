@@ -1,0 +1,185 @@
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFont>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Internal.h"
+
+namespace ui {
+namespace {
+
+// Password boxes mask every character with the bullet.
+class VelmorStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return 0x2022;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+struct AppState {
+    std::unique_ptr<QApplication> app;
+    std::mutex textLock;
+    std::string title;
+    std::string helpFile;
+    Form* mainForm = nullptr;
+    bool terminated = false;
+    QEventLoop* mainLoop = nullptr;
+    std::vector<std::function<void()>*> modals;  // innermost last
+};
+
+AppState& State() {
+    static AppState state;
+    return state;
+}
+
+}  // namespace
+
+void Application::Initialize(int& argc, char** argv) {
+    AppState& s = State();
+    if (s.app) return;
+    s.app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new VelmorStyle(QStyleFactory::create("Fusion")));
+    // The windows name the fonts of their original platform; these are the nearest we ship.
+    QFont::insertSubstitution("MS Sans Serif", "DejaVu Sans");
+    QFont::insertSubstitution("Microsoft Sans Serif", "DejaVu Sans");
+    QFont::insertSubstitution("Tahoma", "DejaVu Sans");
+    QFont::insertSubstitution("Bookman Old Style", "DejaVu Serif");
+    QFont::insertSubstitution("Courier New", "DejaVu Sans Mono");
+    QFont font("DejaVu Sans");
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
+void Application::Finalize() { State().app.reset(); }
+
+void Application::SetTitle(const std::string& title) {
+    AppState& s = State();
+    std::lock_guard lock(s.textLock);
+    s.title = title;
+}
+
+std::string Application::Title() {
+    AppState& s = State();
+    std::lock_guard lock(s.textLock);
+    return s.title;
+}
+
+void Application::SetHelpFile(const std::string& file) {
+    AppState& s = State();
+    std::lock_guard lock(s.textLock);
+    s.helpFile = file;
+}
+
+std::string Application::HelpFile() {
+    AppState& s = State();
+    std::lock_guard lock(s.textLock);
+    return s.helpFile;
+}
+
+Form* Application::MainForm() { return State().mainForm; }
+
+void detail::SetMainForm(Form* form) { State().mainForm = form; }
+
+void Application::Run() {
+    AppState& s = State();
+    if (s.terminated) return;
+    if (s.mainForm) s.mainForm->Show();
+    if (s.terminated) return;
+    QEventLoop loop;
+    s.mainLoop = &loop;
+    loop.exec();
+    s.mainLoop = nullptr;
+}
+
+void Application::Terminate() {
+    AppState& s = State();
+    s.terminated = true;
+    std::vector<std::function<void()>*> open = s.modals;
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (**it)();
+    if (s.mainLoop) s.mainLoop->exit(0);
+}
+
+bool Application::Terminated() { return State().terminated; }
+
+void Application::Queue(std::function<void()> call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, [call = std::move(call)] { Guard(call); }, Qt::QueuedConnection);
+}
+
+void Application::Synchronize(const std::function<void()>& call) {
+    if (IsMainThread()) {
+        call();
+        return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            try {
+                call();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool Application::IsMainThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void Application::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void Application::ShowException(const std::string& message) {
+    MessageBox(nullptr, message, Title(), MB_OK | MB_ICONERROR);
+}
+
+bool Guard(const std::function<void()>& handler) noexcept {
+    try {
+        if (handler) handler();
+        return true;
+    } catch (const std::exception& e) {
+        Application::ShowException(e.what());
+    } catch (...) {
+        Application::ShowException("Unknown exception");
+    }
+    return false;
+}
+
+namespace detail {
+
+ModalScope::ModalScope(std::function<void()> abort) : abort_(std::move(abort)) {
+    State().modals.push_back(&abort_);
+}
+
+ModalScope::~ModalScope() {
+    auto& modals = State().modals;
+    modals.erase(std::remove(modals.begin(), modals.end(), &abort_), modals.end());
+}
+
+}  // namespace detail
+
+namespace test {
+void ResetTerminated() { State().terminated = false; }
+}  // namespace test
+
+}  // namespace ui

@@ -1,0 +1,52 @@
+#pragma once
+// The data-aware controls. The database layer feeds them: a grid shows a GridSource, the navigator
+// reports its buttons, the picture control shows the bytes of a picture field.
+#include <functional>
+#include <string>
+
+#include "platform/ui/Controls.h"
+
+namespace ui {
+
+// Rows and columns as a data grid shows them; the database layer's data source implements it.
+class GridSource {
+public:
+    virtual ~GridSource() = default;
+    virtual int ColumnCount() const = 0;
+    virtual std::string ColumnTitle(int column) const = 0;
+    virtual int RowCount() const = 0;
+    virtual std::string Cell(int row, int column) const = 0;
+    // A source that takes edits overrides both.
+    virtual bool CanEdit() const { return false; }
+    virtual void SetCell(int /*row*/, int /*column*/, const std::string& /*text*/) {}
+};
+
+class DBGrid : public Control {
+public:
+    explicit DBGrid(WinControl& parent);
+    ~DBGrid() override;
+    // nullptr shows nothing. The source must outlive the grid or be replaced first.
+    void SetSource(GridSource* source);
+    // Reads the source again after it changed.
+    void Refresh();
+    int Row() const;
+    void SetRow(int row);
+    // After the user or the code moved to another row.
+    std::function<void(int row)> OnRowChange;
+};
+
+class DBNavigator : public Control {
+public:
+    enum class Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+    explicit DBNavigator(WinControl& parent);
+    void SetButtonEnabled(Button button, bool enabled);
+    std::function<void(Button button)> OnNavigate;
+};
+
+// The picture of the current row's picture field, put in by the database layer.
+class DBImage : public Image {
+public:
+    using Image::Image;
+};
+
+}  // namespace ui

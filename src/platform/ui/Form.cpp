@@ -1,0 +1,307 @@
+#include "platform/ui/Form.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QImage>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+
+#include "platform/Exception.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/TrayIcon.h"
+
+namespace ui {
+
+namespace {
+
+class FormWindow : public QWidget {
+public:
+    Form* form = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        if (Form* f = form) Guard([f] { f->Close(); });
+    }
+
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        Form* f = form;
+        if (!f) return;
+        if (event->type() == QEvent::ActivationChange && isActiveWindow() && f->OnActivate) {
+            Guard([f] { f->OnActivate(); });
+        } else if (event->type() == QEvent::WindowStateChange) {
+            auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            auto& d = static_cast<FormImpl&>(f->impl());
+            // The user restored the form that stands in for the tray icon.
+            if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized) && !d.shown &&
+                d.trayStandIn && d.trayStandIn->IconVisible() && d.trayStandIn->OnClick) {
+                TrayIcon* tray = d.trayStandIn;
+                Application::Queue([tray] { tray->OnClick(); });
+            }
+        }
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (form) static_cast<FormImpl&>(form->impl()).LayoutClient();
+    }
+};
+
+std::unique_ptr<Control::Impl> MakeForm() {
+    auto d = std::make_unique<FormImpl>();
+    auto* window = new FormWindow;
+    d->widget = window;
+    d->client = new QWidget(window);
+    d->mouseTarget = d->client;
+    d->ApplyFlags();
+    return d;
+}
+
+FormImpl& F(const Control::Impl& d) { return const_cast<FormImpl&>(static_cast<const FormImpl&>(d)); }
+
+}  // namespace
+
+void FormImpl::ApplyFlags() {
+    Qt::WindowFlags flags;
+    const Qt::WindowFlags titled = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowCloseButtonHint;
+    switch (border) {
+    case BorderStyle::None: flags = Qt::Window | Qt::FramelessWindowHint; break;
+    case BorderStyle::Dialog: flags = Qt::Dialog | titled; break;
+    case BorderStyle::Single:
+    case BorderStyle::Sizeable:
+        flags = Qt::Window | titled;
+        if (minimizeIcon) flags |= Qt::WindowMinimizeButtonHint;
+        if (maximizeIcon) flags |= Qt::WindowMaximizeButtonHint;
+        break;
+    }
+    if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    const bool visible = widget->isVisible();
+    widget->setWindowFlags(flags);
+    if (visible) widget->show();
+    FixSize();
+}
+
+void FormImpl::FixSize() {
+    if (border == BorderStyle::Sizeable) {
+        widget->setMinimumSize(0, 0);
+        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        widget->setFixedSize(widget->size());
+    }
+}
+
+int FormImpl::FrameExtraHeight() const { return widget->frameGeometry().height() - widget->height(); }
+
+int FormImpl::MenuHeight() const { return menuBar ? menuBar->sizeHint().height() : 0; }
+
+void FormImpl::LayoutClient() {
+    const int menu = MenuHeight();
+    if (menuBar) menuBar->setGeometry(0, 0, widget->width(), menu);
+    client->setGeometry(0, menu, widget->width(), widget->height() - menu);
+    Realign();
+}
+
+void FormImpl::Resize(int width, int height) {
+    widget->setMinimumSize(0, 0);
+    widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    widget->resize(width, height);
+    FixSize();
+    LayoutClient();
+}
+
+Form::Form() : WinControl(nullptr, MakeForm()) {
+    static_cast<FormWindow*>(d_->widget.data())->form = this;
+    F(*d_).Resize(300, 200);
+    if (!Application::MainForm()) detail::SetMainForm(this);
+}
+
+Form::~Form() {
+    if (Application::MainForm() == this) detail::SetMainForm(nullptr);
+    auto* window = static_cast<FormWindow*>(d_->widget.data());
+    if (window) window->form = nullptr;
+    delete window;
+}
+
+std::string Form::Caption() const { return detail::S(d_->widget->windowTitle()); }
+void Form::SetCaption(const std::string& caption) { d_->widget->setWindowTitle(detail::Q(caption)); }
+
+void Form::SetClientSize(int width, int height) { F(*d_).Resize(width, height + F(*d_).MenuHeight()); }
+
+int Form::ClientWidth() const { return d_->client->width(); }
+int Form::ClientHeight() const { return d_->client->height(); }
+
+void Form::SetBounds(int left, int top, int width, int height) {
+    FormImpl& f = F(*d_);
+    const QRect frame = f.widget->frameGeometry();
+    f.widget->move(left, top);
+    f.Resize(width - (frame.width() - f.widget->width()), height - f.FrameExtraHeight());
+}
+
+int Form::Left() const { return d_->widget->x(); }
+int Form::Top() const { return d_->widget->y(); }
+int Form::Width() const { return d_->widget->frameGeometry().width(); }
+int Form::Height() const { return d_->widget->frameGeometry().height(); }
+void Form::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+void Form::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+
+void Form::SetBorderStyle(BorderStyle style) {
+    F(*d_).border = style;
+    F(*d_).ApplyFlags();
+}
+
+void Form::SetBorderIcons(bool minimize, bool maximize) {
+    F(*d_).minimizeIcon = minimize;
+    F(*d_).maximizeIcon = maximize;
+    F(*d_).ApplyFlags();
+}
+
+void Form::SetStayOnTop(bool stayOnTop) {
+    F(*d_).stayOnTop = stayOnTop;
+    F(*d_).ApplyFlags();
+}
+
+void Form::SetPosition(Position position) { F(*d_).position = position; }
+
+void Form::SetTransparentColor(Color color) {
+    F(*d_).transparent = true;
+    F(*d_).transparentColor = color;
+}
+
+void Form::SetIcon(std::string_view bmp) { d_->widget->setWindowIcon(QIcon(detail::PixmapFrom(bmp, false))); }
+
+bool Form::Visible() const { return F(*d_).shown; }
+
+void Form::SetVisible(bool visible) {
+    FormImpl& f = F(*d_);
+    QWidget* window = f.widget;
+    if (!visible) {
+        if (!f.shown) return;
+        f.shown = false;
+        if (f.trayStandIn && f.trayStandIn->IconVisible()) window->showMinimized();
+        else window->hide();
+        return;
+    }
+    if (f.shown) return;
+    Guard([this] {
+        if (OnShow) OnShow();
+    });
+    const bool place = !f.positioned && f.position != Position::Designed;
+    f.positioned = true;
+    f.shown = true;
+    if (window->isMinimized()) window->showNormal();
+    else window->show();
+    if (place) {
+        // After the show, when the frame is known.
+        QRect around = QGuiApplication::primaryScreen()->availableGeometry();
+        Form* main = Application::MainForm();
+        if (f.position == Position::MainFormCenter && main && main != this) around = main->impl().widget->frameGeometry();
+        const QRect frame = window->frameGeometry();
+        window->move(around.x() + (around.width() - frame.width()) / 2, around.y() + (around.height() - frame.height()) / 2);
+    }
+    if (f.transparent) {
+        const QImage image = window->grab().toImage();
+        const QRgb key = detail::ToQColor(f.transparentColor).rgb();
+        window->setMask(QBitmap::fromImage(image.createMaskFromColor(key, Qt::MaskOutColor)));
+    }
+}
+
+void Form::BringToFront() {
+    d_->widget->raise();
+    d_->widget->activateWindow();
+}
+
+bool Form::Active() const { return d_->widget->isActiveWindow(); }
+
+bool Form::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(canClose);
+    return canClose;
+}
+
+void Form::Close() {
+    FormImpl& f = F(*d_);
+    if (f.modal) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery()) return;
+    CloseAction action = CloseAction::Hide;
+    if (OnClose) OnClose(action);
+    if (action == CloseAction::None) return;
+    if (Application::MainForm() == this) Application::Terminate();
+    else if (action == CloseAction::Minimize) f.widget->showMinimized();
+    else Hide();
+}
+
+void Form::CloseModal() {
+    FormImpl& f = F(*d_);
+    CloseAction action = CloseAction::None;
+    const bool ok = Guard([&] {
+        if (!CloseQuery()) return;
+        action = CloseAction::Hide;
+        if (OnClose) OnClose(action);
+    });
+    if (!ok || action == CloseAction::None) f.modalResult = mrNone;
+}
+
+int Form::ShowModal() {
+    FormImpl& f = F(*d_);
+    if (f.modal || f.shown) throw Exception("Cannot make a visible window modal");
+    f.modal = true;
+    f.modalResult = mrNone;
+    f.widget->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    f.loop = &loop;
+    struct Restore {
+        FormImpl& f;
+        ~Restore() {
+            f.loop = nullptr;
+            f.shown = false;
+            f.widget->hide();
+            f.widget->setWindowModality(Qt::NonModal);
+            f.modal = false;
+        }
+    } restore{f};
+    detail::ModalScope scope([&loop] { loop.exit(); });
+    SetVisible(true);
+    for (int rounds = 0;;) {
+        if (Application::Terminated()) {
+            f.modalResult = mrCancel;
+            break;
+        }
+        if (f.modalResult != mrNone) {
+            CloseModal();
+            if (f.modalResult != mrNone) break;
+            continue;
+        }
+        if (const detail::ModalScriptFn* script = detail::ModalScript()) {
+            if (rounds++ == 100) {
+                f.modalResult = mrCancel;
+                detail::ReportAbandonedModal(*this);
+                break;
+            }
+            (*script)(*this);
+        } else {
+            loop.exec();
+        }
+    }
+    return f.modalResult;
+}
+
+int Form::ModalResult() const { return F(*d_).modalResult; }
+
+void Form::SetModalResult(int result) {
+    FormImpl& f = F(*d_);
+    f.modalResult = result;
+    if (f.loop && result != mrNone) f.loop->exit();
+}
+
+bool Form::Modal() const { return F(*d_).modal; }
+
+}  // namespace ui

@@ -1,0 +1,140 @@
+#pragma once
+// Private to platform/ui: the Qt side of the controls.
+#include <QColor>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Menus.h"
+
+class QEventLoop;
+class QMenu;
+class QMenuBar;
+
+namespace ui::detail {
+
+QString Q(std::string_view cp1251);
+std::string S(const QString& text);
+QColor ToQColor(Color color);
+// Reads a picture; the bottom-left pixel colour made transparent when asked.
+QPixmap PixmapFrom(std::string_view bytes, bool transparentCorner);
+QPixmap PixmapOf(const ImageList& list, int index);
+
+ShiftState ShiftOf(Qt::KeyboardModifiers modifiers);
+uint16_t VirtualKeyOf(int qtKey);
+int QtKeyOf(uint16_t virtualKey);
+
+// Carries user input from the control's widgets to its handlers.
+class InputBridge : public QObject {
+public:
+    explicit InputBridge(Control* control) : control_(control) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Control* control_;
+};
+
+// An open modal loop (form or box) that Terminate must end; innermost last.
+class ModalScope {
+public:
+    explicit ModalScope(std::function<void()> abort);
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+    std::function<void()> abort_;
+};
+
+void SetMainForm(Form* form);
+QMenu* MenuOf(PopupMenu& menu);
+
+// The test hooks as the layer consults them.
+bool VirtualClockActive();
+using ModalScriptFn = std::function<void(Form&)>;
+const ModalScriptFn* ModalScript();
+void ReportAbandonedModal(Form& form);
+
+}  // namespace ui::detail
+
+namespace ui {
+
+struct Control::Impl {
+    virtual ~Impl();
+
+    Control* self = nullptr;
+    WinControl* parent = nullptr;
+    QPointer<QWidget> widget;       // the control's own widget
+    QPointer<QWidget> keyTarget;    // where its key events arrive
+    QPointer<QWidget> mouseTarget;  // where its mouse events arrive
+    QPointer<QWidget> client;       // containers: where child controls go
+    detail::InputBridge* bridge = nullptr;  // owned by widget
+
+    // Clicks on controls without a click signal of their own come from mouse releases.
+    bool mouseClick = true;
+    PopupMenu* popup = nullptr;
+
+    Color fontColor = clWindowText;
+    Color color = clBtnFace;
+    bool colorSet = false;
+    QPalette::ColorRole colorRole = QPalette::Window;
+
+    Align align = Align::None;
+    Anchors anchors = akLeft | akTop;
+    int rightGap = 0;   // parent's client width minus the control's right edge, for anchors
+    int bottomGap = 0;
+    int tabOrder = -1;
+
+    std::vector<Control*> children;  // containers only
+
+    // Lays out the children of a container by their alignment and anchors.
+    void Realign();
+    void RememberGaps();
+};
+
+class TrayIcon;
+
+struct FormImpl : Control::Impl {
+    QMenuBar* menuBar = nullptr;
+    bool shown = false;  // the form's own visibility; false while minimised in place of the tray
+    bool modal = false;
+    int modalResult = mrNone;
+    QEventLoop* loop = nullptr;
+    BorderStyle border = BorderStyle::Sizeable;
+    bool minimizeIcon = true;
+    bool maximizeIcon = true;
+    bool stayOnTop = false;
+    Position position = Position::Designed;
+    bool positioned = false;
+    bool transparent = false;
+    Color transparentColor = clYellow;
+    TrayIcon* trayStandIn = nullptr;  // a tray icon shown by minimising this form
+
+    void ApplyFlags();
+    // Keeps a fixed-size form fixed at its present size.
+    void FixSize();
+    int FrameExtraHeight() const;
+    int MenuHeight() const;
+    // Places the menu bar and the client area in the window, then the client's children.
+    void LayoutClient();
+    // Sets the window's size inside its frame.
+    void Resize(int width, int height);
+};
+
+}  // namespace ui
+
+namespace ui::detail {
+using ::ui::Control;
+// Installs the input bridge and registers the control with its parent.
+void Attach(Control::Impl& impl);
+QWidget* ClientOf(WinControl& parent);
+}  // namespace ui::detail

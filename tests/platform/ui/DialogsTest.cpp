@@ -1,0 +1,87 @@
+#include "platform/ui/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/QtAccess.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/TestHooks.h"
+#include "platform/ui/TrayIcon.h"
+
+namespace {
+
+TEST(DialogRecorder, BoxesAnswerTheirFirstButtonUnlessTheScriptSaysOtherwise) {
+    ui::test::DialogRecorder recorder;
+    EXPECT_EQ(ui::MessageBox(nullptr, "a", "b", ui::MB_OK), ui::IDOK);
+    EXPECT_EQ(ui::MessageBox(nullptr, "a", "b", ui::MB_YESNOCANCEL), ui::IDYES);
+    recorder.answers = {ui::IDCANCEL};
+    EXPECT_EQ(ui::MessageBox(nullptr, "a", "b", ui::MB_OKCANCEL | ui::MB_ICONWARNING), ui::IDCANCEL);
+    ASSERT_EQ(recorder.boxes.size(), 3u);
+    EXPECT_EQ(recorder.boxes[2].icon, ui::test::BoxIcon::Warning);
+    EXPECT_EQ(recorder.boxes[2].buttons, ui::test::BoxButtons::OkCancel);
+    EXPECT_EQ(recorder.boxes[0].owner, nullptr);
+}
+
+TEST(SaveDialog, AnswersFromTheScriptGetTheDefaultExtensionAndAreRemembered) {
+    ui::test::DialogRecorder recorder;
+    ui::SaveDialog dialog;
+    dialog.SetDefaultExt("htm");
+    dialog.SetFilter("HTML document (*.htm)|*.htm");
+    dialog.SetFileName("ROut_Report");
+    recorder.files = {std::string("/tmp/отчет"), std::nullopt, std::string("/tmp/a.b/plan.html")};
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName(), "/tmp/отчет.htm");
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName(), "/tmp/отчет.htm") << "a cancelled dialog keeps the name chosen last";
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName(), "/tmp/a.b/plan.html");
+    EXPECT_FALSE(dialog.Execute()) << "no answer left: cancelled";
+    ASSERT_EQ(recorder.fileDialogs.size(), 4u);
+    EXPECT_TRUE(recorder.fileDialogs[0].save);
+    EXPECT_EQ(recorder.fileDialogs[0].fileName, "ROut_Report");
+    EXPECT_EQ(recorder.fileDialogs[1].fileName, "/tmp/отчет.htm");
+    EXPECT_EQ(recorder.fileDialogs[0].filter, "HTML document (*.htm)|*.htm");
+
+    ui::OpenPictureDialog open;
+    recorder.files = {std::string("/tmp/icon.bmp")};
+    ASSERT_TRUE(open.Execute());
+    EXPECT_FALSE(recorder.fileDialogs.back().save);
+}
+
+TEST(ShellRecorder, RecordsTheTargetAndTheWindowState) {
+    ui::test::ShellRecorder shell;
+    ui::ShellOpen("/opt/velmor/velmor.chm", ui::ShowCommand::Maximized);
+    ui::ShellOpen("http://localhost:31313");
+    ASSERT_EQ(shell.calls.size(), 2u);
+    EXPECT_EQ(shell.calls[0].target, "/opt/velmor/velmor.chm");
+    EXPECT_TRUE(shell.calls[0].maximized);
+    EXPECT_FALSE(shell.calls[1].maximized);
+}
+
+TEST(TrayIcon, WithoutANotificationAreaTheFormIsMinimisedAndItsRestoreCountsAsAClick) {
+    ui::Form form;
+    form.Show();
+    ui::TrayIcon tray(form);
+    int clicks = 0;
+    tray.OnClick = [&] {
+        ++clicks;
+        form.Show();
+        tray.SetIconVisible(false);
+    };
+    tray.SetIconVisible(true);
+    form.Hide();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_TRUE(ui::test::WidgetOf(form)->isMinimized());
+    ui::test::ClickTray(tray);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(form.Visible());
+    EXPECT_FALSE(ui::test::WidgetOf(form)->isMinimized());
+    EXPECT_FALSE(tray.IconVisible());
+    form.Hide();
+    EXPECT_FALSE(ui::test::WidgetOf(form)->isVisible()) << "without the icon, hiding hides";
+    ui::test::ClickTray(tray);
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
