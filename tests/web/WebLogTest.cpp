@@ -35,7 +35,7 @@ class Unwritable {
 public:
     explicit Unwritable(const WebTestFolder& folder) : folder_(folder) {
         namespace fs = std::filesystem;
-        fs::permissions(folder.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+        fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(folder.LogPath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         if (::geteuid() == 0) ::setfsuid(65534);
