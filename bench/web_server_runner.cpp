@@ -4,7 +4,7 @@
 //
 // Logging is on. The log is flushed every FLUSH_SECONDS (default 60, as the main window's timer does).
 // Every 5 s it prints the requests served and the resident memory; at the end the time the handler spent
-// per request and the share of it taken by the settings store's reads.
+// per request and the share of the serving time taken by the settings store's reads.
 #include <unistd.h>
 
 #include <atomic>
@@ -71,12 +71,21 @@ int main(int argc, char** argv) {
 
     std::atomic<long> requests{0};
     std::atomic<long long> handlerNs{0};
+    std::atomic<long long> firstNs{0}, lastNs{0};  // since the start, of the first and the last answer
     http::TIdHTTPServer server;
     server.Bindings.Add(port);
+    const auto origin = Clock::now();
+    auto sinceOrigin = [origin](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - origin).count();
+    };
     server.OnCommandGet = [&](http::RequestInfo& req, http::ResponseInfo& res) {
         const auto t0 = Clock::now();
+        long long expected = 0;
+        firstNs.compare_exchange_strong(expected, sinceOrigin(t0));
         WebInterface::IdHTTPServer1CommandGet(req, res);
-        handlerNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+        const auto t1 = Clock::now();
+        handlerNs += std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
+        lastNs = sinceOrigin(t1);
         ++requests;
     };
     server.SetActive(true);
@@ -106,8 +115,9 @@ int main(int argc, char** argv) {
     const double perRequest = n ? handlerNs.load() / 1e6 / static_cast<double>(n) : 0;
     std::printf("requests %ld, log lines %ld, handler %.2f ms per request, settings reads %d x %.2f ms = %.2f ms\n", n,
                 logLines, perRequest, reads, readMs, reads * readMs);
-    std::printf("settings reads, serialised by the store's lock, occupy %.0f%% of the run's wall time\n",
-                100.0 * static_cast<double>(n) * reads * readMs / (seconds * 1000.0));
+    const double busyMs = (lastNs.load() - firstNs.load()) / 1e6;
+    std::printf("served for %.1f s: %.1f requests/s; settings reads, serialised by the store's lock, take %.0f%% of that time\n",
+                busyMs / 1000, n / (busyMs / 1000), busyMs > 0 ? 100.0 * static_cast<double>(n) * reads * readMs / busyMs : 0);
     std::filesystem::remove_all(folder);
     return 0;
 }
