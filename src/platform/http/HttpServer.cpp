@@ -144,6 +144,17 @@ RequestInfo MakeRequestInfo(const bhttp::request<bhttp::string_body>& req, const
     return info;
 }
 
+// The message of the exception being handled; empty for one that is no std::exception.
+std::string ExceptionMessage() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
 bool IsServedMethod(std::string_view method) { return method == "GET" || method == "POST" || method == "HEAD"; }
 
 // Only the Basic scheme is understood; any other scheme ends the connection unanswered.
@@ -178,14 +189,9 @@ void Serve(tcp::socket& socket, int stopFd, const CommandEvent& event) {
     ResponseInfo response;
     try {
         if (event) event(request, response);
-    } catch (const std::exception& e) {
-        response.ResponseNo = 500;
-        response.ContentText = e.what();
-        response.Location.clear();
-        response.AuthRealm.clear();
     } catch (...) {
         response.ResponseNo = 500;
-        response.ContentText.clear();
+        response.ContentText = ExceptionMessage();
         response.Location.clear();
         response.AuthRealm.clear();
     }
@@ -279,7 +285,11 @@ struct TIdHTTPServer::Listener {
         auto worker = workers.emplace(workers.end());
         try {
             worker->thread = std::thread([this, worker, s = std::move(socket)]() mutable {
-                Serve(s, stopFd, event);
+                try {
+                    Serve(s, stopFd, event);
+                } catch (...) {
+                    // Out of memory while reading or answering: this connection is dropped, the server goes on.
+                }
                 error_code ignored;
                 s.close(ignored);
                 {
