@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "access/AccessControl.h"
 
@@ -69,7 +70,9 @@ TEST(LogonUserA, ChecksThePasswordThroughPamServiceVelmor) {
     std::ofstream(folder / "other") << "auth required pam_deny.so\naccount required pam_deny.so\n";
 
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).find("LD_PRELOAD=") != 0 && std::string_view(*e).find("PAM_WRAPPER") != 0)
+            env.emplace_back(*e);
     env.push_back(std::string("LD_PRELOAD=") + PAM_WRAPPER_LIBRARY);
     env.push_back("PAM_WRAPPER=1");
     env.push_back("PAM_WRAPPER_SERVICE_DIR=" + folder.string());
