@@ -303,13 +303,13 @@ TEST_F(HttpServerTest, SwitchingOffLetsARunningRequestFinish) {
     auto client = std::async(std::launch::async, [this] { return httptest::Request(port, "GET", "/long"); });
     entered.Wait();
     auto off = std::async(std::launch::async, [this] { server.SetActive(false); });
-    // Once the listener is closed, new connections are refused.
-    int fd;
-    while ((fd = httptest::Connect(port)) >= 0) {
-        ::close(fd);
+    // Once the listener is closed, new connections are refused (a connect racing the close may be reset).
+    for (;;) {
+        const int fd = httptest::Connect(port);
+        if (fd < 0 && errno == ECONNREFUSED) break;
+        if (fd >= 0) ::close(fd);
         std::this_thread::yield();
     }
-    EXPECT_EQ(errno, ECONNREFUSED);
     release.Open();
     off.get();
     const Answer a = client.get();
