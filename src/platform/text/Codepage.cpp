@@ -26,12 +26,18 @@ std::string Convert(std::string_view in, const char* to, const char* from, char 
             dstLeft = out.size() - used;
             continue;
         }
-        // Invalid or incomplete input: skip one input byte (and a whole UTF-8 sequence when possible).
+        // Invalid input, or a character the target lacks: skip one character (a whole UTF-8 sequence
+        // when it is one) and put the replacement in its place.
         size_t skip = 1;
-        if (replacement == '?' && (static_cast<unsigned char>(*src) & 0xC0) == 0xC0) {
-            unsigned char lead = static_cast<unsigned char>(*src);
-            skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            if (skip > srcLeft) skip = srcLeft;
+        if (replacement == '?') {
+            const auto lead = static_cast<unsigned char>(*src);
+            size_t len = lead >= 0xC0 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF8 ? 4 : 1;
+            if (len <= srcLeft) {
+                bool sequence = true;
+                for (size_t k = 1; k < len; ++k)
+                    if ((static_cast<unsigned char>(src[k]) & 0xC0) != 0x80) sequence = false;
+                if (sequence) skip = len;
+            }
         }
         src += skip;
         srcLeft -= skip;

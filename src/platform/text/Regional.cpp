@@ -155,11 +155,12 @@ TDateTime StrToDate(std::string_view s) {
             rest.remove_prefix(1);
         }
     }
-    if (ok && count == 3 && rest.empty() && order.size() == 3) {
+    const size_t d = order.find('d'), m = order.find('M'), y = order.find('y');
+    if (ok && count == 3 && rest.empty() && d < 3 && m < 3 && y < 3) {
         DateParts p;
-        p.day = values[order.find('d')];
-        p.month = values[order.find('M')];
-        p.year = values[order.find('y')];
+        p.day = values[d];
+        p.month = values[m];
+        p.year = values[y];
         if (p.year < 100) p.year += p.year < 50 ? 2000 : 1900;
         if (ValidDate(p.year, p.month, p.day)) return EncodeDateTime(p);
     }
