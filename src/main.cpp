@@ -1,6 +1,3 @@
-#include "platform/os/Os.h"
+#include "shell/velmor.h"
 
-int main(int argc, char** argv) {
-    os::SetArgs(argc, argv);
-    return 0;
-}
+int main(int argc, char** argv) { return ProgramStart(argc, argv); }

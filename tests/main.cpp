@@ -30,8 +30,6 @@ void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext&, const QStrin
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    // Death tests start the test binary afresh, which gives the child an application of its own.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qInstallMessageHandler(QuietOffscreenNotes);
     ui::Application::Initialize(argc, argv);

@@ -1,0 +1,10 @@
+#include "reports/rashreport.h"
+
+Trarep* rarep = nullptr;
+
+Trarep::Trarep() {
+    SetCaption("Формирование расходной отчетности");
+    SetBorderStyle(ui::BorderStyle::Dialog);
+    SetPosition(ui::Position::MainFormCenter);
+    SetClientSize(528, 298);
+}

@@ -1,0 +1,65 @@
+#include "shell/velmor.h"
+
+#include "access/AC.h"
+#include "access/domsett.h"
+#include "access/domusers.h"
+#include "access/login.h"
+#include "access/newpass.h"
+#include "catalogue/prihrash.h"
+#include "catalogue/searchinfo.h"
+#include "catalogue/searchreactiv.h"
+#include "maintenance/RawRunSQL.h"
+#include "maintenance/fulleditor.h"
+#include "platform/os/Os.h"
+#include "platform/ui/Application.h"
+#include "reports/gettingplan.h"
+#include "reports/rashreport.h"
+#include "shell/Launcher.h"
+#include "shell/conf.h"
+#include "shell/velmorlogo.h"
+
+template <class T>
+void ProgramWindows::Create(T*& instance) {
+    auto form = std::make_unique<T>();
+    instance = form.get();
+    windows_.push_back({std::move(form), [&instance] { instance = nullptr; }});
+}
+
+ProgramWindows::ProgramWindows() {
+    Create(splash);
+    Create(StartForm);
+    Create(config);
+    Create(formlogin);
+    Create(formnewpass);
+    Create(domain);
+    Create(dusers);
+    Create(priras);
+    Create(searchim);
+    Create(infoform);
+    Create(rarep);
+    Create(getplan);
+    Create(fulledit);
+    Create(AuthCheck);
+    Create(RunSQL);
+}
+
+ProgramWindows::~ProgramWindows() {
+    while (!windows_.empty()) {
+        windows_.back().clear();
+        windows_.pop_back();
+    }
+}
+
+int ProgramStart(int& argc, char** argv) {
+    os::SetArgs(argc, argv);
+    ui::Application::Initialize(argc, argv);
+    ui::Application::SetTitle("VELMOR 1.1");
+    ui::Application::SetHelpFile("velmor.chm");
+    TStartForm::WireFailureSeam();
+    {
+        ProgramWindows windows;
+        ui::Application::Run();
+    }
+    ui::Application::Finalize();
+    return 0;
+}
