@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libglx-dev libopengl-dev libvulkan-dev fonts-dejavu-core
+  fonts-dejavu-extra
   libsqlite3-dev sqlite3
   libboost-dev
   libkrb5-dev gss-ntlmssp

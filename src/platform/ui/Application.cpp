@@ -55,13 +55,13 @@ void Application::Initialize(int& argc, char** argv) {
     s.app = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new VelmorStyle(QStyleFactory::create("Fusion")));
-    // The windows name the fonts of their original platform; these are the nearest we ship.
-    QFont::insertSubstitution("MS Sans Serif", "DejaVu Sans");
-    QFont::insertSubstitution("Microsoft Sans Serif", "DejaVu Sans");
-    QFont::insertSubstitution("Tahoma", "DejaVu Sans");
-    QFont::insertSubstitution("Bookman Old Style", "DejaVu Serif");
+    // The windows name the fonts of their original platform; these are the nearest we ship, the
+    // condensed faces first since the original captions are measured for narrow fonts.
+    const QStringList sans = {"DejaVu Sans Condensed", "DejaVu Sans"};
+    for (const char* family : {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma"}) QFont::insertSubstitutions(family, sans);
+    QFont::insertSubstitutions("Bookman Old Style", {"DejaVu Serif Condensed", "DejaVu Serif"});
     QFont::insertSubstitution("Courier New", "DejaVu Sans Mono");
-    QFont font("DejaVu Sans");
+    QFont font("MS Sans Serif");
     font.setPixelSize(11);
     QApplication::setFont(font);
 }

@@ -292,10 +292,7 @@ struct ImageImpl : Control::Impl {
             return;
         }
         QPixmap pixmap = QPixmap::fromImage(image);
-        if (transparent) {
-            const QRgb corner = image.pixel(0, image.height() - 1);
-            pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(corner, Qt::MaskOutColor)));
-        }
+        if (transparent) pixmap.setMask(detail::MaskOf(pixmap, image.pixelColor(0, image.height() - 1)));
         label->setPixmap(pixmap);
     }
 };

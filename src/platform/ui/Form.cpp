@@ -4,7 +4,6 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QImage>
 #include <QMenuBar>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
@@ -205,9 +204,7 @@ void Form::SetVisible(bool visible) {
         window->move(around.x() + (around.width() - frame.width()) / 2, around.y() + (around.height() - frame.height()) / 2);
     }
     if (f.transparent) {
-        const QImage image = window->grab().toImage();
-        const QRgb key = detail::ToQColor(f.transparentColor).rgb();
-        window->setMask(QBitmap::fromImage(image.createMaskFromColor(key, Qt::MaskOutColor)));
+        window->setMask(detail::MaskOf(window->grab(), detail::ToQColor(f.transparentColor)));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Private to platform/ui: the Qt side of the controls.
+#include <QBitmap>
 #include <QColor>
 #include <QObject>
 #include <QPixmap>
@@ -25,6 +26,8 @@ namespace ui::detail {
 QString Q(std::string_view cp1251);
 std::string S(const QString& text);
 QColor ToQColor(Color color);
+// Opaque everywhere but where the pixmap has the transparent colour.
+QBitmap MaskOf(const QPixmap& pixmap, QColor transparent);
 // Reads a picture; the bottom-left pixel colour made transparent when asked.
 QPixmap PixmapFrom(std::string_view bytes, bool transparentCorner);
 QPixmap PixmapOf(const ImageList& list, int index);

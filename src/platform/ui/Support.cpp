@@ -34,15 +34,16 @@ QColor ToQColor(Color color) {
     return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
 }
 
+QBitmap MaskOf(const QPixmap& pixmap, QColor transparent) {
+    return pixmap.createMaskFromColor(transparent, Qt::MaskInColor);
+}
+
 QPixmap PixmapFrom(std::string_view bytes, bool transparentCorner) {
     QImage image;
     if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
         return {};
     QPixmap pixmap = QPixmap::fromImage(image);
-    if (transparentCorner) {
-        const QRgb corner = image.pixel(0, image.height() - 1);
-        pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(corner, Qt::MaskOutColor)));
-    }
+    if (transparentCorner) pixmap.setMask(MaskOf(pixmap, image.pixelColor(0, image.height() - 1)));
     return pixmap;
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -252,6 +256,52 @@ TEST(Label, ClickAndDoubleClick) {
     ui::test::DoubleClick(label);
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(doubles, 1);
+}
+
+// A picture of the given size: one colour with a square of another in the middle.
+std::string Bmp(int size, QColor around, QColor middle) {
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(around);
+    for (int y = size / 4; y < size * 3 / 4; ++y)
+        for (int x = size / 4; x < size * 3 / 4; ++x) image.setPixelColor(x, y, middle);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    image.save(&buffer, "BMP");
+    return bytes.toStdString();
+}
+
+TEST(Pictures, ButtonGlyphAndTransparentImageDropTheirBottomLeftColour) {
+    Shown form;
+    ui::BitBtn button{form};
+    button.SetGlyph(Bmp(16, Qt::magenta, Qt::blue));
+    auto* widget = static_cast<QAbstractButton*>(ui::test::WidgetOf(button));
+    const QImage glyph = widget->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(qAlpha(glyph.pixel(0, 15)), 0);
+    EXPECT_EQ(glyph.pixelColor(8, 8), QColor(Qt::blue));
+
+    ui::Image image{form};
+    EXPECT_FALSE(image.HasPicture());
+    EXPECT_FALSE(image.SetPicture("not a picture"));
+    ASSERT_TRUE(image.SetPicture(Bmp(20, Qt::yellow, Qt::red)));
+    image.SetTransparent(true);
+    const QImage shown = static_cast<QLabel*>(ui::test::WidgetOf(image))->pixmap().toImage();
+    EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(shown.pixel(10, 10)), 255);
+}
+
+TEST(Form, PixelsOfTheTransparentColourShowWhatLiesBehind) {
+    ui::Form form;
+    form.SetClientSize(100, 100);
+    form.SetColor(ui::RGB(0, 0, 255));
+    form.SetTransparentColor(ui::clYellow);
+    ui::Panel corner{form};
+    corner.SetBevelOuter(ui::Panel::Bevel::None);
+    corner.SetBounds(0, 0, 20, 20);
+    corner.SetColor(ui::clYellow);
+    form.Show();
+    const QRegion mask = ui::test::WidgetOf(form)->mask();
+    EXPECT_FALSE(mask.contains(QPoint(5, 5)));
+    EXPECT_TRUE(mask.contains(QPoint(50, 50)));
 }
 
 TEST(Layout, AlignedAndAnchoredControlsFollowTheParent) {
