@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "access/AC.h"
+#include "access/domsett.h"
+#include "access/domusers.h"
 #include "access/login.h"
+#include "access/newpass.h"
 #include "catalogue/prihrash.h"
 #include "catalogue/searchinfo.h"
+#include "catalogue/searchreactiv.h"
+#include "maintenance/RawRunSQL.h"
 #include "maintenance/fulleditor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtAccess.h"
@@ -40,6 +46,40 @@ protected:
         StartForm->GroupBox3.SetEnabled(true);
     }
 };
+
+TEST_F(MainWindow, ProgramCreatesItsFifteenWindowsOnceAndClearsThemAtTheEnd) {
+    Start();
+    const std::vector<std::pair<ui::Form*, std::string>> windowsInOrder = {
+        {splash, "Загрузка VELMOR..."},
+        {StartForm, "Каталог реактивов и оборудования \"VELMOR\" 1.1"},
+        {config, "Настройки приложения"},
+        {formlogin, "Вход в \"VELMOR\""},
+        {formnewpass, "Смена пароля"},
+        {domain, "Пользователи домена и их права"},
+        {dusers, "Добавление пользователей и групп"},
+        {priras, "Ввод сведений о приходе или расходе"},
+        {searchim, "Поиск кода предмета"},
+        {infoform, "Поиск и просмотр информации о реактиве/оборудовании"},
+        {rarep, "Формирование расходной отчетности"},
+        {getplan, "Формирование плана по закупкам с учетом остатков"},
+        {fulledit, "Редактор таблиц"},
+        {AuthCheck, "Средство проверки работы авторизации"},
+        {RunSQL, "Выполнить SQL запрос"},
+    };
+    for (const auto& [form, caption] : windowsInOrder) {
+        ASSERT_NE(form, nullptr) << caption;
+        EXPECT_EQ(form->Caption(), caption);
+        EXPECT_FALSE(form->Visible()) << caption;
+    }
+    EXPECT_EQ(ui::Application::MainForm(), splash) << "the first window created";
+    EXPECT_EQ(formlogin->ClientWidth(), 319);
+    EXPECT_EQ(formlogin->ClientHeight(), 238);
+    windows.reset();
+    EXPECT_EQ(splash, nullptr);
+    EXPECT_EQ(StartForm, nullptr);
+    EXPECT_EQ(RunSQL, nullptr);
+    EXPECT_EQ(ui::Application::MainForm(), nullptr);
+}
 
 TEST_F(MainWindow, LayoutAsCreated) {
     Start();
@@ -106,6 +146,16 @@ TEST_F(MainWindow, SettingsFileThatCannotBeCreatedEndsTheProgram) {
     EXPECT_EQ(dialogs.boxes.back().caption, "VELMOR 1.1");
     EXPECT_TRUE(ui::Application::Terminated());
     EXPECT_TRUE(modals.empty()) << "neither the settings dialog nor the login";
+}
+
+TEST_F(MainWindow, TruthValueThatDoesNotConvertGoesToTheDefaultErrorBoxAndNoLoginFollows) {
+    SettingsStore::WriteCf(SettingsStore::AutoHideState, "да");
+    StartUp();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "'да' is not a valid boolean value");
+    EXPECT_EQ(dialogs.boxes[0].caption, "VELMOR 1.1");
+    EXPECT_TRUE(modals.empty());
+    EXPECT_FALSE(ui::Application::Terminated()) << "the program carries on";
 }
 
 TEST_F(MainWindow, FullShowStateStartsExpanded) {

@@ -35,6 +35,9 @@ TEST_F(Splash, IsTheMainFormAndShowsOnlyWhenTheLoopStarts) {
     EXPECT_FALSE(splash->Visible());
     EXPECT_FALSE(StartForm->Visible());
     EXPECT_EQ(SplashTicks, 0);
+    EXPECT_EQ(ui::test::WidgetOf(splash->Label1)->font().pixelSize(), 48) << "fonts are sized in pixels";
+    EXPECT_EQ(splash->Label1.FontColor(), ui::RGB(210, 0, 64));
+    EXPECT_TRUE(splash->Image1.HasPicture());
 }
 
 TEST_F(Splash, LabelsAppearAtTicks10And25And40AndTheTitleColourDarkensToTheOthers) {

@@ -124,7 +124,7 @@ void Application::Queue(std::function<void()> call) {
 }
 
 void Application::Synchronize(const std::function<void()>& call) {
-    if (IsMainThread()) {
+    if (IsMainThread() || !QCoreApplication::instance()) {
         call();
         return;
     }

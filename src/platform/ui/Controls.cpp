@@ -243,15 +243,6 @@ void Label::SetAutoSize(bool autoSize) {
     if (autoSize) LabelOf(*d_)->adjustSize();
 }
 
-void Label::SetWordWrap(bool wrap) { LabelOf(*d_)->setWordWrap(wrap); }
-
-void Label::SetAlignment(Alignment alignment) {
-    Qt::Alignment h = alignment == Alignment::Center         ? Qt::AlignHCenter
-                      : alignment == Alignment::RightJustify ? Qt::AlignRight
-                                                             : Qt::AlignLeft;
-    LabelOf(*d_)->setAlignment(h | Qt::AlignTop);
-}
-
 // ---- Bevel
 
 Bevel::Bevel(WinControl& parent) : Control(&parent, MakeContainer(new QFrame(detail::ClientOf(parent)))) {
@@ -328,10 +319,6 @@ bool Image::HasPicture() const { return !static_cast<ImageImpl&>(*d_).image.isNu
 
 void Image::SetStretch(bool stretch) { static_cast<QLabel*>(d_->widget.data())->setScaledContents(stretch); }
 
-void Image::SetCenter(bool center) {
-    static_cast<QLabel*>(d_->widget.data())->setAlignment(center ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
-}
-
 void Image::SetTransparent(bool transparent) {
     auto& d = static_cast<ImageImpl&>(*d_);
     d.transparent = transparent;
@@ -395,12 +382,6 @@ SpeedButton::SpeedButton(WinControl& parent)
 }
 
 void SpeedButton::SetFlat(bool flat) { static_cast<QToolButton*>(d_->widget.data())->setAutoRaise(flat); }
-
-void SpeedButton::SetGlyph(std::string_view bmp) {
-    const QPixmap pixmap = detail::PixmapFrom(bmp, true);
-    ButtonOf(*d_)->setIcon(QIcon(pixmap));
-    ButtonOf(*d_)->setIconSize(pixmap.size());
-}
 
 // ---- Edit
 

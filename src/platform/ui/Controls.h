@@ -117,9 +117,6 @@ public:
     void SetCaption(const std::string& caption);
     // On by default: the label takes the size of its text.
     void SetAutoSize(bool autoSize);
-    void SetWordWrap(bool wrap);
-    void SetAlignment(Alignment alignment);
-    void SetTransparent(bool transparent);
 };
 
 // A line or frame drawn as a bevel.
@@ -139,7 +136,6 @@ public:
     void ClearPicture();
     bool HasPicture() const;
     void SetStretch(bool stretch);
-    void SetCenter(bool center);
     // The picture's bottom-left pixel colour becomes transparent.
     void SetTransparent(bool transparent);
 };
@@ -171,7 +167,6 @@ class SpeedButton : public Button {
 public:
     explicit SpeedButton(WinControl& parent);
     void SetFlat(bool flat);
-    void SetGlyph(std::string_view bmp);
 };
 
 class Edit : public Control {

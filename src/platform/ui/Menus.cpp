@@ -160,8 +160,6 @@ void MenuItem::SetChecked(bool checked) {
 
 bool MenuItem::Enabled() const { return d_->action->isEnabled(); }
 void MenuItem::SetEnabled(bool enabled) { d_->action->setEnabled(enabled); }
-bool MenuItem::Visible() const { return d_->action->isVisible(); }
-void MenuItem::SetVisible(bool visible) { d_->action->setVisible(visible); }
 
 void MenuItem::SetRadioItem(bool radio) {
     d_->radio = radio;

@@ -59,8 +59,6 @@ public:
     void SetChecked(bool checked);
     bool Enabled() const;
     void SetEnabled(bool enabled);
-    bool Visible() const;
-    void SetVisible(bool visible);
     void SetRadioItem(bool radio);
     void SetGroupIndex(int group);
     // The item checks itself when chosen (a radio item) or toggles its mark.

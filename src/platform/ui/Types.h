@@ -60,7 +60,6 @@ constexpr FontStyles fsBold = 1;
 constexpr FontStyles fsItalic = 2;
 constexpr FontStyles fsUnderline = 4;
 
-enum class Alignment { LeftJustify, Center, RightJustify };
 enum class Cursor { Default, HandPoint };
 
 }  // namespace ui

@@ -1,0 +1,69 @@
+#include "platform/ui/DataControls.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <QToolButton>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/QtAccess.h"
+#include "platform/ui/TestHooks.h"
+
+namespace {
+
+struct Rows : ui::GridSource {
+    std::vector<std::vector<std::string>> rows{{"1", "Хлорид натрия"}, {"2", "Вода"}};
+    int ColumnCount() const override { return 2; }
+    std::string ColumnTitle(int column) const override { return column == 0 ? "R_code" : "R_name"; }
+    int RowCount() const override { return static_cast<int>(rows.size()); }
+    std::string Cell(int row, int column) const override { return rows[row][column]; }
+    bool CanEdit() const override { return true; }
+    void SetCell(int row, int column, const std::string& text) override { rows[row][column] = text; }
+};
+
+TEST(DBGrid, ShowsItsSourceAndWritesEditsBack) {
+    ui::Form form;
+    ui::DBGrid grid{form};
+    Rows rows;
+    grid.SetSource(&rows);
+    QAbstractItemModel* model = static_cast<QTableView*>(ui::test::WidgetOf(grid))->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), ui::detail::Q("R_name"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), ui::detail::Q("Хлорид натрия"));
+
+    std::vector<int> moves;
+    grid.OnRowChange = [&](int row) { moves.push_back(row); };
+    grid.SetRow(1);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(moves, std::vector<int>{1});
+
+    EXPECT_TRUE(model->setData(model->index(1, 1), ui::detail::Q("Вода дистиллированная")));
+    EXPECT_EQ(rows.rows[1][1], "Вода дистиллированная");
+
+    rows.rows.push_back({"3", "Спирт"});
+    grid.Refresh();
+    EXPECT_EQ(model->rowCount(), 3);
+    grid.SetSource(nullptr);
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST(DBNavigator, ReportsTheButtonPressed) {
+    ui::Form form;
+    form.Show();
+    ui::DBNavigator navigator{form};
+    navigator.SetBounds(1, 1, 460, 41);
+    std::vector<ui::DBNavigator::Button> pressed;
+    navigator.OnNavigate = [&](ui::DBNavigator::Button b) { pressed.push_back(b); };
+    auto buttons = ui::test::WidgetOf(navigator)->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 10);
+    buttons[2]->click();
+    navigator.SetButtonEnabled(ui::DBNavigator::Button::Delete, false);
+    buttons[5]->click();
+    EXPECT_EQ(pressed, std::vector<ui::DBNavigator::Button>{ui::DBNavigator::Button::Next});
+}
+
+}  // namespace
