@@ -43,7 +43,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Hands the event to the control as if unfiltered; false when the control or this bridge went
+    // away meanwhile.
+    bool Deliver(QObject* watched, QEvent* event);
+
     Control* control_;
+    bool delivering_ = false;
 };
 
 // An open modal loop (form or box) that Terminate must end; innermost last.

@@ -87,26 +87,32 @@ int QtKeyOf(uint16_t virtualKey) {
     return Qt::Key_unknown;
 }
 
+bool InputBridge::Deliver(QObject* watched, QEvent* event) {
+    QPointer<QObject> target(watched);
+    QPointer<InputBridge> self(this);
+    delivering_ = true;
+    QCoreApplication::sendEvent(watched, event);
+    if (self) delivering_ = false;
+    return self && target;
+}
+
 bool InputBridge::eventFilter(QObject* watched, QEvent* event) {
+    // The inner pass of Deliver: the control and Qt's own filters handle the event as usual.
+    if (delivering_) return false;
     Control* c = control_;
     Control::Impl& d = c->impl();
     switch (event->type()) {
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched != d.keyTarget || key->isAutoRepeat() || !c->OnKeyUp) break;
-        watched->event(event);
         uint16_t vk = VirtualKeyOf(key->key());
         const ShiftState shift = ShiftOf(key->modifiers());
-        Guard([&] { c->OnKeyUp(vk, shift); });
+        if (Deliver(watched, event)) Guard([&] { c->OnKeyUp(vk, shift); });
         return true;
     }
     case QEvent::MouseButtonRelease: {
         if (watched != d.mouseTarget || !d.widget || !d.widget->isEnabled()) break;
         auto* mouse = static_cast<QMouseEvent*>(event);
-        QPointer<QObject> alive(watched);
-        // The control handles the release first: a check box's mark is toggled before OnMouseUp.
-        watched->event(event);
-        if (!alive) return true;
         const QPoint at = mouse->position().toPoint();
         const bool inside = static_cast<QWidget*>(watched)->rect().contains(at);
         MouseButton button = MouseButton::Left;
@@ -120,20 +126,21 @@ bool InputBridge::eventFilter(QObject* watched, QEvent* event) {
         } else {
             shift |= ssLeft;
         }
+        // The control handles the release first: a check box's mark is toggled before OnMouseUp.
+        if (!Deliver(watched, event)) return true;
         if (c->OnMouseUp) Guard([&] { c->OnMouseUp(button, shift, at.x(), at.y()); });
         if (d.mouseClick && button == MouseButton::Left && inside && c->OnClick) Guard([&] { c->OnClick(); });
         return true;
     }
     case QEvent::MouseButtonDblClick: {
         if (watched != d.mouseTarget || !d.widget || !d.widget->isEnabled() || !c->OnDblClick) break;
-        watched->event(event);
-        Guard([&] { c->OnDblClick(); });
+        if (Deliver(watched, event)) Guard([&] { c->OnDblClick(); });
         return true;
     }
     case QEvent::ContextMenu: {
         if (!d.popup || (watched != d.mouseTarget && watched != d.widget)) break;
-        d.popup->Popup(static_cast<QContextMenuEvent*>(event)->globalPos().x(),
-                       static_cast<QContextMenuEvent*>(event)->globalPos().y());
+        const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+        d.popup->Popup(at.x(), at.y());
         return true;
     }
     case QEvent::Resize:
@@ -150,6 +157,8 @@ void Attach(Control::Impl& d) {
     d.bridge->setParent(d.widget);
     if (!d.keyTarget) d.keyTarget = d.widget;
     if (!d.mouseTarget) d.mouseTarget = d.widget;
+    // A mouse event belongs to the control under the mouse, never to the controls around it.
+    d.mouseTarget->setAttribute(Qt::WA_NoMousePropagation);
     d.keyTarget->installEventFilter(d.bridge);
     if (d.mouseTarget != d.keyTarget) d.mouseTarget->installEventFilter(d.bridge);
     if (d.client && d.client != d.keyTarget && d.client != d.mouseTarget) d.client->installEventFilter(d.bridge);

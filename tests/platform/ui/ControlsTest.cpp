@@ -247,7 +247,11 @@ TEST(Label, CaptionWithLineBreakAndFontColourArithmetic) {
 
 TEST(Label, ClickAndDoubleClick) {
     Shown form;
-    ui::Label label{form};
+    ui::Panel panel{form};
+    panel.SetBounds(0, 0, 200, 100);
+    int panelClicks = 0;
+    panel.OnClick = [&] { ++panelClicks; };
+    ui::Label label{panel};
     label.SetCaption("проверить");
     int clicks = 0, doubles = 0;
     label.OnClick = [&] { ++clicks; };
@@ -256,6 +260,9 @@ TEST(Label, ClickAndDoubleClick) {
     ui::test::DoubleClick(label);
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(panelClicks, 0) << "a click belongs to the control under the mouse only";
+    ui::test::Click(panel);
+    EXPECT_EQ(panelClicks, 1);
 }
 
 // A picture of the given size: one colour with a square of another in the middle.

@@ -51,8 +51,14 @@ TEST_F(ListFixture, SelectionFromCodeRaisesTheEventForTheLoserAndTheGainer) {
 TEST_F(ListFixture, SelectionByTheUserRaisesTheSameEvents) {
     list.SetItemIndex(0);
     events.clear();
+    int clicks = 0, viewClicks = 0;
+    list.OnClick = [&] { ++clicks; };
+    auto* widget = static_cast<QListWidget*>(ui::test::WidgetOf(list));
+    QObject::connect(widget, &QListWidget::itemClicked, [&] { ++viewClicks; });
     ui::test::ClickItem(list, 1);
     EXPECT_EQ(events, (std::vector<std::string>{"x-", "y+", "change"}));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(viewClicks, 1) << "the view itself still gets the release";
 }
 
 TEST_F(ListFixture, DeletingEntriesRaisesNoSelectionEvents) {
