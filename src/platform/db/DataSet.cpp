@@ -76,16 +76,20 @@ std::string Field::AsString() const {
     return {};
 }
 
-int32_t Field::AsInteger() const {
+int64_t Field::AsLargeInt() const {
     const ValueView v = Read();
-    int64_t i = 0;
     switch (v.kind) {
         case Value::Null: return 0;
-        case Value::Int: i = v.i; break;
-        case Value::Real: i = std::llround(v.r); break;
-        case Value::Text: return text::StrToInt(text::FromUtf8(v.bytes));
-        case Value::Blob: throw EDatabaseError("Field '" + name_ + "' cannot be read as Integer");
+        case Value::Int: return v.i;
+        case Value::Real: return std::llround(v.r);
+        case Value::Text: return text::StrToInt64(text::FromUtf8(v.bytes));
+        case Value::Blob: break;
     }
+    throw EDatabaseError("Field '" + name_ + "' cannot be read as Integer");
+}
+
+int32_t Field::AsInteger() const {
+    const int64_t i = AsLargeInt();
     if (i < INT32_MIN || i > INT32_MAX)
         throw EConvertError("'" + text::IntToStr(i) + "' is not a valid integer value");
     return static_cast<int32_t>(i);
@@ -146,11 +150,13 @@ void Field::SetAsString(const std::string& value) {
     }
 }
 
-void Field::SetAsInteger(int32_t value) {
+void Field::SetAsInteger(int32_t value) { SetAsLargeInt(value); }
+
+void Field::SetAsLargeInt(int64_t value) {
     switch (type_) {
         case FieldType::Integer: return Write(Int(value));
         case FieldType::Boolean: return Write(Int(value != 0));
-        case FieldType::Currency: return Write(Real(int64_t{value} * text::QuantScale));
+        case FieldType::Currency: return Write(Real(value * text::QuantScale));
         case FieldType::String: return Write(Text(text::IntToStr(value)));
         default: break;
     }

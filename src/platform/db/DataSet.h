@@ -70,6 +70,7 @@ public:
     // Texts as they are; numbers, quantities and dates in the regional forms; "True"/"False".
     std::string AsString() const;
     int32_t AsInteger() const;
+    int64_t AsLargeInt() const;
     int64_t AsCurrency() const;  // fixed-point, ten-thousandths
     bool AsBoolean() const;
     text::TDateTime AsDateTime() const;
@@ -79,6 +80,7 @@ public:
     // field that is not a text.
     void SetAsString(const std::string& value);
     void SetAsInteger(int32_t value);
+    void SetAsLargeInt(int64_t value);
     void SetAsCurrency(int64_t value);
     void SetAsBoolean(bool value);
     void SetAsDateTime(text::TDateTime value);

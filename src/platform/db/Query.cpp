@@ -56,7 +56,9 @@ void Param::SetAsString(const std::string& value) {
     bound_ = true;
 }
 
-void Param::SetAsInteger(int32_t value) {
+void Param::SetAsInteger(int32_t value) { SetAsLargeInt(value); }
+
+void Param::SetAsLargeInt(int64_t value) {
     value_ = Value{Value::Int, value, 0, {}};
     type_ = FieldType::Integer;
     bound_ = true;

@@ -26,6 +26,7 @@ public:
 
     void SetAsString(const std::string& value);
     void SetAsInteger(int32_t value);
+    void SetAsLargeInt(int64_t value);
     void SetAsCurrency(int64_t value);
     void SetAsBoolean(bool value);
     void SetAsDateTime(text::TDateTime value);
