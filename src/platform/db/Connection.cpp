@@ -35,23 +35,28 @@ void LowerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const auto* in = sqlite3_value_text(argv[0]);
     const int n = sqlite3_value_bytes(argv[0]);
-    std::string out(reinterpret_cast<const char*>(in), static_cast<size_t>(n));
-    for (size_t i = 0; i < out.size();) {
-        const auto b0 = static_cast<unsigned char>(out[i]);
+    auto* out = static_cast<unsigned char*>(sqlite3_malloc(n + 1));
+    if (!out) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    for (int i = 0; i < n;) {
+        const unsigned char b0 = in[i];
         if (b0 < 0x80) {
-            out[i] = static_cast<char>(LowerCodePoint(b0));
+            out[i] = static_cast<unsigned char>(LowerCodePoint(b0));
             ++i;
-        } else if ((b0 & 0xE0) == 0xC0 && i + 1 < out.size()) {
-            const auto b1 = static_cast<unsigned char>(out[i + 1]);
-            const uint32_t lower = LowerCodePoint(((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu));
-            out[i] = static_cast<char>(0xC0 | (lower >> 6));
-            out[i + 1] = static_cast<char>(0x80 | (lower & 0x3F));
+        } else if ((b0 & 0xE0) == 0xC0 && i + 1 < n) {
+            const uint32_t lower = LowerCodePoint(((b0 & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu));
+            out[i] = static_cast<unsigned char>(0xC0 | (lower >> 6));
+            out[i + 1] = static_cast<unsigned char>(0x80 | (lower & 0x3F));
             i += 2;
         } else {
+            out[i] = b0;
             ++i;
         }
     }
-    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+    out[n] = 0;
+    sqlite3_result_text(ctx, reinterpret_cast<char*>(out), n, sqlite3_free);
 }
 
 }  // namespace

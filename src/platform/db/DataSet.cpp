@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/Exception.h"
@@ -27,6 +28,18 @@ const char* TypeName(FieldType type) {
 Value Text(std::string_view cp1251) { return Value{Value::Text, 0, 0, text::ToUtf8(cp1251)}; }
 Value Int(int64_t v) { return Value{Value::Int, v, 0, {}}; }
 Value Real(int64_t quant) { return Value{Value::Real, 0, text::QuantToDouble(quant), {}}; }
+
+// Field names compare without regard to case; the windows look fields up for every record they visit.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const auto x = static_cast<unsigned char>(a[k]), y = static_cast<unsigned char>(b[k]);
+        if (x == y) continue;
+        if (x >= 0x80 || y >= 0x80) return text::UpperCase(a) == text::UpperCase(b);
+        if (std::tolower(x) != std::tolower(y)) return false;
+    }
+    return true;
+}
 
 std::string FormatDateText(std::string_view stored) {
     text::TDateTime t = 0;
@@ -125,7 +138,11 @@ text::TDateTime Field::AsDateTime() const {
         case Value::Null: return 0;
         case Value::Int: return static_cast<double>(v.i);
         case Value::Real: return v.r;
-        case Value::Text: return StrToDateTime(text::FromUtf8(v.bytes));
+        case Value::Text: {
+            text::TDateTime t = 0;
+            if (ParseIsoDateTime(v.bytes, t)) return t;  // the stored form, read without a copy
+            return StrToDateTime(text::FromUtf8(v.bytes));
+        }
         case Value::Blob: break;
     }
     throw EDatabaseError("Field '" + name_ + "' cannot be read as DateTime");
@@ -246,6 +263,7 @@ void DataSet::Open() {
     state_ = DataSetState::Browse;
     recNo_ = 0;
     eof_ = bof_ = true;
+    DoSync(true);
     if (DoRecordCount() > 0 && DoFetch(1)) {
         recNo_ = 1;
         eof_ = false;
@@ -275,6 +293,7 @@ void DataSet::CheckBrowseMode() {
 
 int DataSet::RecordCount() {
     CheckActive();
+    DoSync(true);
     return DoRecordCount();
 }
 
@@ -289,6 +308,7 @@ void DataSet::MoveTo(int recNo) {
 
 void DataSet::SetRecNo(int recNo) {
     CheckBrowseMode();
+    DoSync(false);
     if (recNo < 1 || recNo > DoRecordCount()) return;
     eof_ = bof_ = false;
     MoveTo(recNo);
@@ -296,6 +316,7 @@ void DataSet::SetRecNo(int recNo) {
 
 void DataSet::First() {
     CheckBrowseMode();
+    DoSync(true);
     bof_ = true;
     eof_ = DoRecordCount() == 0;
     if (!eof_) MoveTo(1);
@@ -303,6 +324,7 @@ void DataSet::First() {
 
 void DataSet::Last() {
     CheckBrowseMode();
+    DoSync(true);
     const int count = DoRecordCount();
     eof_ = true;
     bof_ = count == 0;
@@ -311,6 +333,7 @@ void DataSet::Last() {
 
 void DataSet::Next() {
     CheckBrowseMode();
+    DoSync(false);
     if (recNo_ < DoRecordCount()) {
         bof_ = eof_ = false;
         MoveTo(recNo_ + 1);
@@ -321,6 +344,7 @@ void DataSet::Next() {
 
 void DataSet::Prior() {
     CheckBrowseMode();
+    DoSync(false);
     if (recNo_ > 1 && DoRecordCount() > 0) {
         bof_ = eof_ = false;
         MoveTo(recNo_ - 1);
@@ -337,9 +361,8 @@ Field& DataSet::Fields(int index) const {
 }
 
 Field* DataSet::FindField(const std::string& name) const {
-    const std::string upper = text::UpperCase(name);
     for (const auto& f : fields_)
-        if (text::UpperCase(f->FieldName()) == upper) return f.get();
+        if (SameName(f->FieldName(), name)) return f.get();
     return nullptr;
 }
 
@@ -387,6 +410,7 @@ void DataSet::Post() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
     // A failed write keeps the record in edit or insert mode for correction or Cancel.
     const int recNo = DoPost(state_ == DataSetState::Insert, editRow_, modified_);
+    DoSync(false);
     recNo_ = 0;
     DoFetch(recNo);
     recNo_ = recNo;
@@ -410,6 +434,7 @@ void DataSet::Delete() {
     if (recNo_ == 0) throw EDatabaseError("Cannot perform this operation on an empty dataset");
     state_ = DataSetState::Browse;
     DoDelete();
+    DoSync(false);
     const int count = DoRecordCount();
     recNo_ = std::min(recNo_, count);
     eof_ = count == 0;
@@ -420,6 +445,7 @@ void DataSet::Delete() {
 void DataSet::Refresh() {
     CheckBrowseMode();
     DoRefresh();
+    DoSync(true);
     const int count = DoRecordCount();
     if (recNo_ > count) recNo_ = count;
     if (recNo_ > 0) DoFetch(recNo_);

@@ -129,6 +129,9 @@ public:
     void Close();
     DataSetState State() const { return state_; }
 
+    // RecordCount, First, Last, Open and Refresh bring the dataset up to date with every connection's
+    // commits; moves by record number (SetRecNo, Next, Prior) work on the records as of then, and on
+    // this thread's own changes at once. A walk that starts with RecordCount thus sees current rows.
     int RecordCount();
     // Record numbers count from 1; 0 while there is no current record. Moving to a number that has
     // no row leaves the current record where it is, without an error.
@@ -163,6 +166,9 @@ protected:
     // The dataset's own part of opening: connection_ is set; AddField for each column.
     virtual void DoOpen() = 0;
     virtual void DoClose() = 0;
+    // Brings the record list up to date: with every connection's commits (full) or with this
+    // connection's own changes only.
+    virtual void DoSync(bool /*full*/) {}
     virtual int DoRecordCount() = 0;
     // Makes record recNo (1..count) current; false when it is gone.
     virtual bool DoFetch(int recNo) = 0;

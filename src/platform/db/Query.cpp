@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
-#include <limits>
 
 #include "platform/Exception.h"
 #include "platform/db/Connection.h"
@@ -186,19 +186,35 @@ void Query::BindParams(sqlite3_stmt* stmt) {
     }
 }
 
+Query::Cell& Query::NewCell() {
+    if (cellCount_ % kCellChunk == 0) cells_.push_back(std::make_unique_for_overwrite<Cell[]>(kCellChunk));
+    return cells_.back()[cellCount_++ % kCellChunk];
+}
+
+uint64_t Query::Keep(const void* data, size_t length) {
+    if (bytes_.empty() || bytes_.back().size() + length > bytes_.back().capacity()) {
+        // Small results stay small: the first chunk is a sixteenth of the others.
+        bytes_.emplace_back();
+        bytes_.back().reserve(std::max(bytes_.size() == 1 ? kByteChunk / 16 : kByteChunk, length));
+    }
+    std::string& chunk = bytes_.back();
+    const uint64_t at = (static_cast<uint64_t>(bytes_.size() - 1) << 32) | chunk.size();
+    chunk.append(static_cast<const char*>(data), length);
+    return at;
+}
+
 void Query::DoOpen() {
     Statement stmt(Conn(), text::ToUtf8(SQL.Text()));
     sqlite3_stmt* s = stmt.Get();
     const int columns = sqlite3_column_count(s);
     if (columns == 0) throw EDatabaseError("The statement returns no result set");
     BindParams(s);
-    cells_.clear();
-    arena_.clear();
-    rowCount_ = 0;
+    DoClose();
     std::vector<Value::Kind> firstKinds(static_cast<size_t>(columns), Value::Null);
     while (stmt.Step()) {
         for (int c = 0; c < columns; ++c) {
-            Cell cell{};
+            Cell& cell = NewCell();
+            cell.length = 0;
             switch (sqlite3_column_type(s, c)) {
                 case SQLITE_INTEGER:
                     cell.kind = Value::Int;
@@ -208,23 +224,23 @@ void Query::DoOpen() {
                     cell.kind = Value::Real;
                     cell.r = sqlite3_column_double(s, c);
                     break;
-                case SQLITE_TEXT:
+                case SQLITE_TEXT: {
+                    const unsigned char* text = sqlite3_column_text(s, c);
+                    cell.kind = Value::Text;
+                    cell.length = static_cast<uint32_t>(sqlite3_column_bytes(s, c));
+                    cell.at = Keep(text, cell.length);
+                    break;
+                }
                 case SQLITE_BLOB: {
-                    const bool isText = sqlite3_column_type(s, c) == SQLITE_TEXT;
-                    const void* data = isText ? static_cast<const void*>(sqlite3_column_text(s, c)) : sqlite3_column_blob(s, c);
-                    const auto length = static_cast<size_t>(sqlite3_column_bytes(s, c));
-                    if (arena_.size() + length > std::numeric_limits<uint32_t>::max())
-                        throw EDatabaseError("The result set is too large");
-                    cell.kind = isText ? Value::Text : Value::Blob;
-                    cell.bytes.offset = static_cast<uint32_t>(arena_.size());
-                    cell.bytes.length = static_cast<uint32_t>(length);
-                    arena_.append(static_cast<const char*>(data), length);
+                    const void* blob = sqlite3_column_blob(s, c);
+                    cell.kind = Value::Blob;
+                    cell.length = static_cast<uint32_t>(sqlite3_column_bytes(s, c));
+                    cell.at = Keep(blob, cell.length);
                     break;
                 }
                 default: cell.kind = Value::Null; break;
             }
             if (firstKinds[static_cast<size_t>(c)] == Value::Null) firstKinds[static_cast<size_t>(c)] = cell.kind;
-            cells_.push_back(cell);
         }
         ++rowCount_;
     }
@@ -237,8 +253,9 @@ void Query::DoOpen() {
 }
 
 void Query::DoClose() {
-    cells_ = {};
-    arena_ = {};
+    cells_.clear();
+    cellCount_ = 0;
+    bytes_.clear();
     rowCount_ = 0;
 }
 
@@ -249,13 +266,15 @@ bool Query::DoFetch(int recNo) {
 }
 
 ValueView Query::DoCell(int field) const {
-    const Cell& cell = cells_[current_ * static_cast<size_t>(FieldCount()) + static_cast<size_t>(field)];
+    const Cell& cell = CellAt(current_ * static_cast<size_t>(FieldCount()) + static_cast<size_t>(field));
     switch (cell.kind) {
         case Value::Int: return ValueView{Value::Int, cell.i, 0, {}};
         case Value::Real: return ValueView{Value::Real, 0, cell.r, {}};
         case Value::Text:
-        case Value::Blob:
-            return ValueView{cell.kind, 0, 0, std::string_view(arena_).substr(cell.bytes.offset, cell.bytes.length)};
+        case Value::Blob: {
+            const std::string& chunk = bytes_[cell.at >> 32];
+            return ValueView{cell.kind, 0, 0, std::string_view(chunk).substr(cell.at & 0xFFFFFFFFu, cell.length)};
+        }
         default: return {};
     }
 }

@@ -4,6 +4,7 @@
 // record number cost nothing; ExecSQL runs one without rows. The rows cannot be edited. See DataSet.h
 // for the storage rules and the threading rule.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,23 +91,30 @@ protected:
     ValueView DoCell(int field) const override;
 
 private:
+    // The rows are kept in chunks that never move, so a large result costs no copying while it grows.
     struct Cell {
         Value::Kind kind;
+        uint32_t length;  // of a text or blob
         union {
             int64_t i;
             double r;
-            struct {
-                uint32_t offset, length;
-            } bytes;
+            uint64_t at;  // chunk << 32 | offset of a text or blob in bytes_
         };
     };
+    static constexpr size_t kCellChunk = size_t{1} << 16;
+    static constexpr size_t kByteChunk = size_t{1} << 20;
+
+    const Cell& CellAt(size_t index) const { return cells_[index / kCellChunk][index % kCellChunk]; }
+    Cell& NewCell();
+    uint64_t Keep(const void* data, size_t length);
 
     void SqlChanged();
     void BindParams(sqlite3_stmt* stmt);
 
     std::vector<Param> params_;
-    std::vector<Cell> cells_;
-    std::string arena_;
+    std::vector<std::unique_ptr<Cell[]>> cells_;
+    size_t cellCount_ = 0;
+    std::vector<std::string> bytes_;
     size_t rowCount_ = 0;
     size_t current_ = 0;
     int rowsAffected_ = 0;

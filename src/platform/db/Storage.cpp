@@ -33,8 +33,9 @@ bool ParseIsoDateTime(std::string_view s, text::TDateTime& out) {
         if (s.size() == 10 ||
             (s[10] == ' ' && s[13] == ':' && s[16] == ':' && digits(11, 2, p.hour) && digits(14, 2, p.minute) &&
              digits(17, 2, p.second) && p.hour < 24 && p.minute < 60 && p.second < 60)) {
-            text::TDateTime check = 0;
-            if (p.day <= 28 || text::FromIso(s.substr(0, 10), check)) {
+            static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const bool leap = (p.year % 4 == 0 && p.year % 100 != 0) || p.year % 400 == 0;
+            if (p.day <= days[p.month - 1] && (p.month != 2 || p.day <= 28 || leap)) {
                 out = text::EncodeDateTime(p);
                 return true;
             }

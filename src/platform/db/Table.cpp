@@ -19,8 +19,9 @@ std::string TableOf(const std::string& fileName) {
     return fileName;
 }
 
-Value ColumnValue(sqlite3_stmt* stmt, int column) {
-    Value v;
+// Reads into a value kept from the last row, so its text buffer is reused.
+void ReadColumn(sqlite3_stmt* stmt, int column, Value& v) {
+    v.kind = Value::Null;
     switch (sqlite3_column_type(stmt, column)) {
         case SQLITE_INTEGER:
             v.kind = Value::Int;
@@ -43,7 +44,6 @@ Value ColumnValue(sqlite3_stmt* stmt, int column) {
         }
         default: break;
     }
-    return v;
 }
 
 void Bind(sqlite3_stmt* stmt, int index, const Value& v) {
@@ -81,9 +81,10 @@ std::string Table::Quoted() const {
 
 void Table::DoOpen() {
     if (tableName_.empty()) throw EDatabaseError("Table name missing");
-    fetch_ = std::make_unique<Statement>(Conn(), "SELECT * FROM " + Quoted() + " WHERE rowid=?");
-    sqlite3_stmt* stmt = fetch_->Get();
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+    block_ = std::make_unique<Statement>(
+        Conn(), "SELECT rowid,* FROM " + Quoted() + " WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
+    sqlite3_stmt* stmt = block_->Get();
+    for (int c = 1; c < sqlite3_column_count(stmt); ++c) {
         FieldType type = FieldType::String;
         FieldTypeFromDeclared(sqlite3_column_decltype(stmt, c), type);
         AddField(text::FromUtf8(sqlite3_column_name(stmt, c)), type);
@@ -91,23 +92,27 @@ void Table::DoOpen() {
     row_.assign(static_cast<size_t>(FieldCount()), Value{});
     listValid_ = false;
     currentRowid_ = 0;
-    Sync();
 }
 
 void Table::DoClose() {
-    fetch_.reset();
+    block_.reset();
     rowids_.clear();
+    blocks_.clear();
     row_.clear();
     listValid_ = false;
 }
 
 void Table::LoadRowids() {
-    // Read the version first: a change committed meanwhile makes the next Sync read the list again.
+    // Read the versions first: a change committed meanwhile makes the next check read the list again.
     version_ = Conn().DataVersion();
+    ownChanges_ = sqlite3_total_changes64(Conn().Handle());
     Statement list(Conn(), "SELECT rowid FROM " + Quoted() + " ORDER BY rowid");
     rowids_.clear();
     while (list.Step()) rowids_.push_back(sqlite3_column_int64(list.Get(), 0));
     listValid_ = true;
+    blocks_.clear();
+    blocks_.resize((rowids_.size() + kBlock - 1) / kBlock);
+    loadedBlocks_ = 0;
     // The current record keeps its row; when that row is gone, its number stays if there is one.
     if (currentRowid_ != 0) {
         auto it = std::lower_bound(rowids_.begin(), rowids_.end(), currentRowid_);
@@ -118,24 +123,54 @@ void Table::LoadRowids() {
     }
 }
 
-void Table::Sync() {
-    if (!listValid_ || Conn().DataVersion() != version_) LoadRowids();
+void Table::DoSync(bool full) {
+    // This connection's own changes cost nothing to notice; other connections' commits need a look at
+    // the database, which is a read transaction of its own.
+    if (listValid_ && sqlite3_total_changes64(Conn().Handle()) == ownChanges_ &&
+        (!full || Conn().DataVersion() == version_))
+        return;
+    LoadRowids();
 }
 
-int Table::DoRecordCount() {
-    Sync();
-    return static_cast<int>(rowids_.size());
+int Table::DoRecordCount() { return static_cast<int>(rowids_.size()); }
+
+const Table::Block& Table::LoadBlock(size_t index) {
+    if (blocks_[index]) return *blocks_[index];
+    if (loadedBlocks_ >= kMaxBlocks) {  // a long walk over a big table keeps memory bounded
+        for (auto& b : blocks_) b.reset();
+        loadedBlocks_ = 0;
+    }
+    auto block = std::make_unique<Block>();
+    const size_t first = index * kBlock, count = std::min<size_t>(kBlock, rowids_.size() - first);
+    const auto fields = static_cast<size_t>(FieldCount());
+    block->values.resize(count * fields);
+    block->present.assign(count, false);
+    sqlite3_stmt* stmt = block_->Get();
+    sqlite3_bind_int64(stmt, 1, rowids_[first]);
+    sqlite3_bind_int64(stmt, 2, rowids_[first + count - 1]);
+    size_t k = 0;
+    while (block_->Step()) {
+        // Rows deleted since the list was read stay absent; rows added since are not in the list.
+        const int64_t rowid = sqlite3_column_int64(stmt, 0);
+        while (k < count && rowids_[first + k] < rowid) ++k;
+        if (k == count || rowids_[first + k] != rowid) continue;
+        for (size_t c = 0; c < fields; ++c) ReadColumn(stmt, static_cast<int>(c) + 1, block->values[k * fields + c]);
+        block->present[k++] = true;
+    }
+    blocks_[index] = std::move(block);
+    ++loadedBlocks_;
+    return *blocks_[index];
 }
 
 bool Table::DoFetch(int recNo) {
-    Sync();
     if (recNo < 1 || recNo > static_cast<int>(rowids_.size())) return false;
-    sqlite3_stmt* stmt = fetch_->Get();
-    sqlite3_bind_int64(stmt, 1, rowids_[static_cast<size_t>(recNo - 1)]);
-    if (!fetch_->Step()) return false;
-    for (int c = 0; c < FieldCount(); ++c) row_[static_cast<size_t>(c)] = ColumnValue(stmt, c);
-    currentRowid_ = rowids_[static_cast<size_t>(recNo - 1)];
-    fetch_->Reset();
+    const auto position = static_cast<size_t>(recNo - 1);
+    const Block& block = LoadBlock(position / kBlock);
+    const size_t row = position % kBlock;
+    if (!block.present[row]) return false;
+    const auto fields = static_cast<size_t>(FieldCount());
+    for (size_t c = 0; c < fields; ++c) row_[c] = block.values[row * fields + c];
+    currentRowid_ = rowids_[position];
     return true;
 }
 
@@ -177,8 +212,7 @@ int Table::DoPost(bool inserting, const std::vector<Value>& row, const std::vect
     if (!inserting) sqlite3_bind_int64(write.Get(), index, currentRowid_);
     write.Step();
     if (inserting) currentRowid_ = sqlite3_last_insert_rowid(Conn().Handle());
-    listValid_ = false;
-    Sync();
+    LoadRowids();
     auto it = std::lower_bound(rowids_.begin(), rowids_.end(), currentRowid_);
     return it != rowids_.end() && *it == currentRowid_ ? static_cast<int>(it - rowids_.begin()) + 1 : RecNo();
 }
@@ -192,5 +226,6 @@ void Table::DoDelete() {
 }
 
 void Table::DoRefresh() { listValid_ = false; }
+
 
 }  // namespace db
