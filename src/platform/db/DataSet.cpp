@@ -253,21 +253,23 @@ void DataSet::Open() {
     try {
         connection_ = Connection::ForAlias(databaseName_);
         DoOpen();
+        editRow_.assign(fields_.size(), Value{});
+        modified_.assign(fields_.size(), false);
+        recNo_ = 0;
+        eof_ = bof_ = true;
+        DoSync(true);
+        if (DoRecordCount() > 0 && DoFetch(1)) {
+            recNo_ = 1;
+            eof_ = false;
+        }
     } catch (...) {
+        if (connection_) DoClose();
         fields_.clear();
         connection_.reset();
+        recNo_ = 0;
         throw;
     }
-    editRow_.assign(fields_.size(), Value{});
-    modified_.assign(fields_.size(), false);
     state_ = DataSetState::Browse;
-    recNo_ = 0;
-    eof_ = bof_ = true;
-    DoSync(true);
-    if (DoRecordCount() > 0 && DoFetch(1)) {
-        recNo_ = 1;
-        eof_ = false;
-    }
     Notify(DataEvent::DataSetChange);
 }
 
@@ -466,7 +468,10 @@ void DataSet::Notify(DataEvent event) {
 
 // ---- DataSource
 
-DataSource::~DataSource() { SetDataSet(nullptr); }
+DataSource::~DataSource() {
+    // Going away: the dataset forgets this source, and no listener is called any more.
+    if (dataSet_) std::erase(dataSet_->sources_, this);
+}
 
 void DataSource::SetDataSet(DataSet* dataSet) {
     if (dataSet == dataSet_) return;

@@ -52,6 +52,20 @@ TEST_F(QueryTest, RowsFieldsAndRecordNumbers) {
     }
 }
 
+TEST_F(QueryTest, KeepsLargeResultsWhole) {
+    db_.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
+             "INSERT INTO BALANSE (BS_code,BS_comment) SELECT i, 'Расход на практикум №'||i FROM n");
+    q_.SQL.Add("SELECT BS_code, BS_comment FROM BALANSE ORDER BY BS_code");
+    q_.Open();
+    ASSERT_EQ(q_.RecordCount(), 70000);
+    int wrong = 0;
+    for (int n = 70000; n >= 1; n -= 7) {
+        q_.SetRecNo(n);
+        wrong += q_.Fields(0).AsInteger() != n || q_.Fields(1).AsString() != "Расход на практикум №" + std::to_string(n);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(QueryTest, DateParametersCompareWithStoredDates) {
     // Stored as the desktop (date and time), the web (date alone) and statement text (short date) write them.
     db_.Exec("INSERT INTO BALANSE (BS_code,BS_isinput,BS_date) VALUES (1,0,'2026-03-01 09:00:00'),(2,0,'2026-03-01'),"

@@ -51,13 +51,40 @@ TEST_F(TableTest, RecordsAreNumberedInTheOrderTheyWereAdded) {
     EXPECT_EQ(storage_.FieldByName("s_CODE").AsInteger(), 3);
 }
 
-TEST_F(TableTest, SeesRowsThatAnotherConnectionAdds) {
+TEST_F(TableTest, SeesOtherConnectionsFromTheNextRecordCountAndItsOwnChangesAtOnce) {
     storage_.SetRecNo(5);
     // A web request works on its own thread and so on its own connection.
-    std::thread([&] { db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (6,'Место 6')"); }).join();
+    std::thread([&] {
+        db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (6,'Место 6')");
+        db_.Exec("UPDATE STORAGE SET S_name='Изменено' WHERE S_code=2");
+    }).join();
     EXPECT_EQ(storage_.RecordCount(), 6);
     storage_.SetRecNo(6);
     EXPECT_EQ(CurrentName(), "Место 6");
+    storage_.SetRecNo(2);
+    EXPECT_EQ(CurrentName(), "Изменено");
+    // A change made on this thread shows at the next move, without a record count.
+    db_.Exec("UPDATE STORAGE SET S_name='Своё' WHERE S_code=3");
+    storage_.SetRecNo(3);
+    EXPECT_EQ(CurrentName(), "Своё");
+}
+
+TEST_F(TableTest, WalksALargeTableAcrossItsBlocks) {
+    db_.Exec("DELETE FROM STORAGE");
+    db_.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
+             "INSERT INTO STORAGE (S_code,S_name) SELECT i, 'Место '||i FROM n");
+    ASSERT_EQ(storage_.RecordCount(), 70000);
+    int wrong = 0;
+    for (int n = 1; n <= 70000; ++n) {
+        storage_.SetRecNo(n);
+        wrong += storage_.FieldByName("S_code").AsInteger() != n;
+    }
+    EXPECT_EQ(wrong, 0);
+    for (int k = 0; k < 300; ++k) storage_.Prior();
+    EXPECT_EQ(storage_.RecNo(), 69700);
+    EXPECT_EQ(CurrentName(), "Место 69700");
+    storage_.SetRecNo(257);
+    EXPECT_EQ(CurrentName(), "Место 257");
 }
 
 TEST_F(TableTest, AliasAndFileNameCannotChangeWhileOpen) {
