@@ -11,6 +11,7 @@ packages=(
   libkrb5-dev gss-ntlmssp
   libpam0g-dev libpam-wrapper
   curl
+  wrk
 )
 
 missing=()

@@ -1,0 +1,123 @@
+// Runs the web server with the request handler on a temporary program folder, for load tests with wrk:
+//
+//   web_server_runner PORT ACCESS_TYPE [SECONDS] [FLUSH_SECONDS]
+//
+// Logging is on. The log is flushed every FLUSH_SECONDS (default 60, as the main window's timer does).
+// Every 5 s it prints the requests served and the resident memory; at the end the time the handler spent
+// per request and the share of the serving time taken by the settings store's reads.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "access/AccessControl.h"
+#include "platform/http/HttpServer.h"
+#include "platform/os/Os.h"
+#include "platform/text/StringList.h"
+#include "shell/SettingsStore.h"
+#include "web/WebInterface.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PORT ACCESS_TYPE [SECONDS] [FLUSH_SECONDS]\n", argv[0]);
+        return 2;
+    }
+    const int port = std::atoi(argv[1]);
+    const int accessType = std::atoi(argv[2]);
+    const int seconds = argc > 3 ? std::atoi(argv[3]) : 40;
+    const int flushEvery = argc > 4 ? std::atoi(argv[4]) : 60;
+
+    char pattern[] = "/tmp/velmor-bench-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    os::SetProgramFolder(folder);
+    os::WriteFileAtomic(SettingsStore::IniPath(),
+                        SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1));
+    SettingsStore::SetWSLogState(true);
+    AccessControl::SetAccessType(static_cast<uint8_t>(accessType));
+
+    // What one settings read costs on its own (its mandated wait included).
+    constexpr int Probes = 50;
+    const auto probeStart = Clock::now();
+    for (int i = 0; i < Probes; ++i) SettingsStore::GetWSLogState();
+    const double readMs = Ms(Clock::now() - probeStart) / Probes;
+
+    std::atomic<long> requests{0};
+    std::atomic<long long> handlerNs{0};
+    std::atomic<long long> firstNs{0}, lastNs{0};  // since the start, of the first and the last answer
+    http::TIdHTTPServer server;
+    server.Bindings.Add(port);
+    const auto origin = Clock::now();
+    auto sinceOrigin = [origin](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - origin).count();
+    };
+    server.OnCommandGet = [&](http::RequestInfo& req, http::ResponseInfo& res) {
+        const auto t0 = Clock::now();
+        long long expected = 0;
+        firstNs.compare_exchange_strong(expected, sinceOrigin(t0));
+        WebInterface::IdHTTPServer1CommandGet(req, res);
+        const auto t1 = Clock::now();
+        handlerNs += std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
+        lastNs = sinceOrigin(t1);
+        ++requests;
+    };
+    server.SetActive(true);
+    std::printf("folder %s, port %u, access type %d, one settings read %.2f ms\n", folder.c_str(),
+                server.LocalPort(), accessType, readMs);
+    std::fflush(stdout);
+
+    const auto start = Clock::now();
+    for (int s = 1; s <= seconds; ++s) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(s));
+        if (s % flushEvery == 0) WebInterface::Timer2Timer();
+        if (s % 5 == 0) {
+            std::printf("t=%3ds requests=%ld rss=%ld KiB\n", s, requests.load(), ResidentKiB());
+            std::fflush(stdout);
+        }
+    }
+    server.SetActive(false);
+    WebInterface::Timer2Timer();
+
+    std::string log;
+    os::ReadFile(os::ProgramFolder() + "velmor.log", log);
+    const long logLines = static_cast<long>(text::SplitLines(log).size()) - 1;
+    // Settings reads per request: the logging switch, the access type's two lines, and under type 2 the
+    // password line.
+    const int reads = accessType == 2 ? 4 : 3;
+    const long n = requests.load();
+    const double perRequest = n ? handlerNs.load() / 1e6 / static_cast<double>(n) : 0;
+    std::printf("requests %ld, log lines %ld, handler %.2f ms per request, settings reads %d x %.2f ms = %.2f ms\n", n,
+                logLines, perRequest, reads, readMs, reads * readMs);
+    const double busyMs = (lastNs.load() - firstNs.load()) / 1e6;
+    std::printf("served for %.1f s: %.1f requests/s; settings reads, serialised by the store's lock, take %.0f%% of that time\n",
+                busyMs / 1000, n / (busyMs / 1000), busyMs > 0 ? 100.0 * static_cast<double>(n) * reads * readMs / busyMs : 0);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Decoding of the request items the event reads: the path, form parameters and Basic credentials.
+#include <string>
+#include <string_view>
+
+#include "platform/http/HttpServer.h"
+
+namespace http {
+
+// "%" with two hexadecimal digits is that byte; a zero byte or a "%" without two digits after it is
+// dropped; "+" is a blank when plusIsBlank.
+std::string UrlDecode(std::string_view s, bool plusIsBlank);
+// Appends the pairs of "a=1&b=2" (form or query-string encoding) to params; empty pairs are skipped,
+// a pair without "=" is a name with an empty value.
+void DecodeParams(std::string_view s, NameValues& params);
+// Decodes the Base64 credentials of a Basic header and splits them at the first ":"; false when the
+// text is no Base64.
+bool DecodeBasic(std::string_view base64, std::string& user, std::string& password);
+// True when a Content-Type value names the form encoding (parameters after ";" allowed).
+bool IsFormContentType(std::string_view contentType);
+
+}  // namespace http

@@ -1,0 +1,121 @@
+#include "web/WebInterface.h"
+
+#include <cstdint>
+#include <exception>
+
+#include "access/AccessControl.h"
+#include "platform/Exception.h"
+#include "platform/text/StringList.h"
+#include "shell/SettingsStore.h"
+#include "web/HtmlStorage.h"
+
+namespace {
+
+using Answer = void (*)(http::RequestInfo&, http::ResponseInfo&);
+
+const std::string Realm = "Вход в VELMOR";
+const std::string BackLink = R"html(<br><br><a href="javascript:history.back(1)" title="Назад">Назад</a></html>)html";
+
+// Access levels as bits of a row's level set.
+constexpr unsigned L1 = 1u << 1, L2 = 1u << 2, L3 = 1u << 3;
+constexpr unsigned AnyLevel = L1 | L2 | L3;
+
+void RedirectTo(http::ResponseInfo& res, const char* target) {
+    res.Redirect(target);
+    res.ContentText = "<html>Перенаправление...</html>";
+}
+
+void ToIndex(http::RequestInfo&, http::ResponseInfo& res) { RedirectTo(res, "/index.htm"); }
+void ToRashod(http::RequestInfo&, http::ResponseInfo& res) { RedirectTo(res, "/rashod_exe.htm"); }
+void ToPlan(http::RequestInfo&, http::ResponseInfo& res) { RedirectTo(res, "/plan_exe.htm"); }
+
+// A template's lines, each followed by CR LF; built once, as the templates never change.
+template <const std::vector<std::string>& (*Lines)()>
+void Template(http::RequestInfo&, http::ResponseInfo& res) {
+    static const std::string body = text::LinesText(Lines());
+    res.ContentText = body;
+}
+
+void StopConfirmation(http::RequestInfo&, http::ResponseInfo& res) {
+    res.ContentText =
+        R"html(<html><h1>Вы действительно желаете остановить данный веб-сервер, и завершить работу процесса VELMOR?</h1>)html"
+        R"html(<form method="POST" action="terminate_exe.htm"><p align="center"><input type="submit" value="     Да     " style="font-size: 14pt"></p></form>)html"
+        R"html(<form method="POST" action="index.htm"><p align="center"><input type="submit" value="    Нет    " style="font-size: 14pt"></p></form>)html" +
+        BackLink;
+}
+
+struct Row {
+    const char* path;
+    unsigned levels;
+    Answer answer;     // for a database page: its builder, while it has none the request fails as a database error
+    bool database;
+};
+
+}  // namespace
+
+void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo) {
+    static const auto stopAccepted = [](http::RequestInfo&, http::ResponseInfo& res) {
+        res.ContentText =
+            R"html(<html>Запрос на завершение работы приложения принят.<br><br><a href="javascript:history.back(1)" title="Назад"><font color="silver">Назад</font></a></html>)html";
+        ArmExitTimer();
+    };
+    static const Row PageTable[] = {
+        {"/", AnyLevel, ToIndex, false},
+        {"/index.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_index>, false},
+        {"/vvod.htm", L2 | L3, Template<HtmlStorage::HTMLStorage_vvod>, false},
+        {"/poisk.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_poisk>, false},
+        {"/rashod.htm", AnyLevel, ToRashod, false},
+        {"/plan.htm", AnyLevel, ToPlan, false},
+        {"/name2code.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_name2code>, false},
+        {"/terminate.htm", L3, StopConfirmation, false},
+        {"/terminate_exe.htm", L3, stopAccepted, false},
+        {"/poisk_exe.htm", AnyLevel, nullptr, true},
+        {"/vvod_exe.htm", L2 | L3, nullptr, true},
+        {"/name2code_exe.htm", AnyLevel, nullptr, true},
+        {"/plan_exe.htm", AnyLevel, nullptr, true},
+        {"/rashod_exe.htm", AnyLevel, nullptr, true},
+    };
+
+    http::RequestInfo& req = ARequestInfo;
+    http::ResponseInfo& res = AResponseInfo;
+
+    if (SettingsStore::GetWSLogState())
+        WebLogBuffer.Add(TSTMP() + "> Login[" + req.AuthUsername + "@" + req.RemoteIP + "] RawHttpCmd[" +
+                         req.RawHTTPCommand + "] Ref[" + req.Header("Referer") + "] X-Forwarded-For[" +
+                         req.Header("X-Forwarded-For") + "] X-Real-IP[" + req.Header("X-Real-IP") + "] UserAgent[" +
+                         req.Header("User-Agent") + "]");
+
+    res.ResponseNo = 200;
+    res.Server = "VELMOR 1.1";
+    res.CacheControl = "no-cache";
+    res.ContentEncoding = "CP1251";
+    res.ContentLanguage = "ru";
+    res.ContentType = "text/html; charset=windows-1251";
+
+    const uint8_t level = AccessControl::Auth(req.AuthUsername, req.AuthPassword);
+    if (level > 3) {
+        res.AuthRealm = Realm;
+        res.ContentText = "<html>" + Realm + "</html>";
+        return;
+    }
+
+    for (const Row& row : PageTable) {
+        if (req.Document != row.path || !(row.levels & (1u << level))) continue;
+        if (!row.database) {
+            row.answer(req, res);
+            return;
+        }
+        try {
+            if (!row.answer) throw EDatabaseError("no database page for " + req.Document);
+            row.answer(req, res);
+        } catch (const std::exception&) {
+            res.ResponseNo = 400;
+            res.ContentText =
+                "<html>При обращении к базе данных произошли ошибки. Вероятно некорректно заданы вводимые параметры." +
+                BackLink;
+        }
+        return;
+    }
+    res.ResponseNo = 403;
+    res.ContentText = "<html>Нет доступа." + BackLink;
+}

@@ -1,0 +1,132 @@
+#include "platform/http/HttpTestClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace httptest {
+
+std::string Answer::Header(std::string_view name) const {
+    for (const auto& [n, v] : headers)
+        if (n == name) return v;
+    return {};
+}
+
+Answer Parse(std::string raw) {
+    Answer a;
+    a.raw = std::move(raw);
+    a.answered = !a.raw.empty();
+    const size_t end = a.raw.find("\r\n\r\n");
+    if (end == std::string::npos) return a;
+    size_t pos = a.raw.find("\r\n");
+    a.statusLine = a.raw.substr(0, pos);
+    if (a.statusLine.size() > 12) a.status = std::stoi(a.statusLine.substr(9, 3));
+    while (pos < end) {
+        const size_t next = a.raw.find("\r\n", pos + 2);
+        const std::string line = a.raw.substr(pos + 2, next - pos - 2);
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos) a.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+        pos = next;
+    }
+    a.body = a.raw.substr(end + 4);
+    return a;
+}
+
+int Connect(uint16_t port, bool v6) {
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    timeval tv{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    int r;
+    if (v6) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        a.sin6_addr = in6addr_loopback;
+        r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    } else {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    if (r < 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string ReadAll(int fd) {
+    std::string out;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+Answer Exchange(uint16_t port, std::string_view request, bool v6) {
+    const int fd = Connect(port, v6);
+    if (fd < 0) return {};
+    SendAll(fd, request);
+    std::string raw = ReadAll(fd);
+    ::close(fd);
+    return Parse(std::move(raw));
+}
+
+Answer Request(uint16_t port, std::string_view method, std::string_view target, std::string_view user,
+               std::string_view password, bool withAuth) {
+    std::string req = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: localhost\r\n";
+    if (withAuth) req += "Authorization: Basic " + Base64(std::string(user) + ":" + std::string(password)) + "\r\n";
+    req += "\r\n";
+    return Exchange(port, req);
+}
+
+std::string Base64(std::string_view s) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < s.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(s[i]) << 16 | static_cast<unsigned char>(s[i + 1]) << 8 |
+                           static_cast<unsigned char>(s[i + 2]);
+        for (int k = 18; k >= 0; k -= 6) out += digits[(v >> k) & 63];
+    }
+    if (i + 1 == s.size()) {
+        const unsigned v = static_cast<unsigned char>(s[i]) << 16;
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == s.size()) {
+        const unsigned v = static_cast<unsigned char>(s[i]) << 16 | static_cast<unsigned char>(s[i + 1]) << 8;
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += digits[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace httptest

@@ -1,0 +1,253 @@
+#include "web/WebInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "access/AccessControl.h"
+#include "platform/http/HttpTestClient.h"
+#include "platform/text/Regional.h"
+#include "platform/text/StringList.h"
+#include "shell/SettingsStore.h"
+#include "web/HtmlStorage.h"
+#include "web/WebTestFolder.h"
+#include "web/WebUsers.h"
+
+namespace {
+
+using httptest::Answer;
+
+const std::string BackLink = R"html(<br><br><a href="javascript:history.back(1)" title="Назад">Назад</a></html>)html";
+const std::string Forbidden = "<html>Нет доступа." + BackLink;
+const std::string DatabaseError =
+    "<html>При обращении к базе данных произошли ошибки. Вероятно некорректно заданы вводимые параметры." + BackLink;
+const std::string Moved = "<html>Перенаправление...</html>";
+const std::string StopConfirmation =
+    R"html(<html><h1>Вы действительно желаете остановить данный веб-сервер, и завершить работу процесса VELMOR?</h1>)html"
+    R"html(<form method="POST" action="terminate_exe.htm"><p align="center"><input type="submit" value="     Да     " style="font-size: 14pt"></p></form>)html"
+    R"html(<form method="POST" action="index.htm"><p align="center"><input type="submit" value="    Нет    " style="font-size: 14pt"></p></form>)html" +
+    BackLink;
+const std::string StopAccepted =
+    R"html(<html>Запрос на завершение работы приложения принят.<br><br><a href="javascript:history.back(1)" title="Назад"><font color="silver">Назад</font></a></html>)html";
+
+class WebInterfaceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        WebInterface::WebLogBuffer.TakeAll();
+        WebInterface::SetExitTimerSeam([this] { ++armed; });
+        server.Bindings.Add(0);
+        server.OnCommandGet = WebInterface::IdHTTPServer1CommandGet;
+        server.SetActive(true);
+        port = server.LocalPort();
+    }
+    void TearDown() override {
+        server.SetActive(false);
+        WebInterface::SetExitTimerSeam({});
+        os::SetFixedNow(nullptr);
+    }
+
+    Answer Get(const std::string& target, const WebUser& user = {}) {
+        return httptest::Request(port, "GET", target, user.name, user.password, user.withAuth);
+    }
+
+    WebTestFolder folder;
+    WebUsers users;
+    http::TIdHTTPServer server;
+    uint16_t port = 0;
+    std::atomic<int> armed{0};
+};
+
+std::string Page(const std::vector<std::string>& lines) { return text::LinesText(lines); }
+
+// Every row of the page table at every level, and paths outside it.
+TEST_F(WebInterfaceTest, PageTableAnswersByPathAndLevel) {
+    struct Expect {
+        int status;
+        std::string body;
+        std::string location;
+    };
+    const Expect start{200, Page(HtmlStorage::HTMLStorage_index()), ""};
+    const Expect entry{200, Page(HtmlStorage::HTMLStorage_vvod()), ""};
+    const Expect search{200, Page(HtmlStorage::HTMLStorage_poisk()), ""};
+    const Expect byName{200, Page(HtmlStorage::HTMLStorage_name2code()), ""};
+    const Expect no{403, Forbidden, ""};
+    const Expect db{400, DatabaseError, ""};
+    const Expect stopAsk{200, StopConfirmation, ""};
+    const Expect stop{200, StopAccepted, ""};
+    auto to = [&](const char* target) { return Expect{302, Moved, target}; };
+    const struct Row {
+        const char* path;
+        Expect level1, level2, level3;
+    } rows[] = {
+        {"/", to("/index.htm"), to("/index.htm"), to("/index.htm")},
+        {"/index.htm", start, start, start},
+        {"/vvod.htm", no, entry, entry},
+        {"/poisk.htm", search, search, search},
+        {"/rashod.htm", to("/rashod_exe.htm"), to("/rashod_exe.htm"), to("/rashod_exe.htm")},
+        {"/plan.htm", to("/plan_exe.htm"), to("/plan_exe.htm"), to("/plan_exe.htm")},
+        {"/name2code.htm", byName, byName, byName},
+        {"/terminate.htm", no, no, stopAsk},
+        {"/terminate_exe.htm", no, no, stop},
+        {"/poisk_exe.htm?R_code=1", db, db, db},
+        {"/vvod_exe.htm", no, db, db},
+        {"/name2code_exe.htm", db, db, db},
+        {"/plan_exe.htm", db, db, db},
+        {"/rashod_exe.htm", db, db, db},
+        {"/INDEX.HTM", no, no, no},
+        {"/index.htm?from=link", start, start, start},
+        {"/index.html", no, no, no},
+        {"/missing.htm", no, no, no},
+        {"", to("/index.htm"), to("/index.htm"), to("/index.htm")},
+    };
+    users.DomainLogins();
+    const WebUser level[] = {users.Level(1), users.Level(2), users.Level(3)};
+    for (const Row& row : rows) {
+        const Expect* expected[] = {&row.level1, &row.level2, &row.level3};
+        for (int l = 0; l < 3; ++l) {
+            const std::string target = *row.path ? row.path : "/";
+            const Answer a = Get(target, level[l]);
+            SCOPED_TRACE(std::string(row.path) + " at level " + std::to_string(l + 1));
+            EXPECT_EQ(a.status, expected[l]->status);
+            EXPECT_EQ(a.body, expected[l]->body);
+            EXPECT_EQ(a.Header("Location"), expected[l]->location);
+            EXPECT_EQ(a.Header("WWW-Authenticate"), "");
+        }
+    }
+    EXPECT_EQ(armed.load(), 1);  // only the level-3 stop request
+}
+
+TEST_F(WebInterfaceTest, AnswersCarryTheFixedHeadersInOrder) {
+    const std::vector<std::pair<std::string, std::string>> fixed = {
+        {"Connection", "close"},
+        {"Content-Encoding", "CP1251"},
+        {"Content-Language", "ru"},
+        {"Content-Type", "text/html; charset=windows-1251"},
+    };
+    auto expectFixed = [&](const Answer& a, const std::vector<std::pair<std::string, std::string>>& extra) {
+        auto expected = fixed;
+        expected.emplace_back("Content-Length", std::to_string(a.body.size()));
+        expected.emplace_back("Cache-control", "no-cache");
+        expected.emplace_back("Server", "VELMOR 1.1");
+        expected.insert(expected.end(), extra.begin(), extra.end());
+        EXPECT_EQ(a.headers, expected) << a.statusLine;
+    };
+    const Answer start = Get("/index.htm");
+    EXPECT_EQ(start.statusLine, "HTTP/1.1 200 OK");
+    expectFixed(start, {});
+    const Answer moved = Get("/plan.htm");
+    EXPECT_EQ(moved.statusLine, "HTTP/1.1 302 Moved Temporarily");
+    expectFixed(moved, {{"Location", "/plan_exe.htm"}});
+    const Answer denied = Get("/nothing");
+    EXPECT_EQ(denied.statusLine, "HTTP/1.1 403 Forbidden");
+    expectFixed(denied, {});
+    const Answer failed = Get("/plan_exe.htm");
+    EXPECT_EQ(failed.statusLine, "HTTP/1.1 400 Bad Request");
+    expectFixed(failed, {});
+
+    users.PasswordOnly();
+    const Answer challenge = Get("/index.htm");
+    EXPECT_EQ(challenge.statusLine, "HTTP/1.1 401 Unauthorized");
+    expectFixed(challenge, {{"WWW-Authenticate", "Basic realm=\"Вход в VELMOR\""}});
+    // The realm goes out in Windows-1251.
+    EXPECT_NE(challenge.raw.find("WWW-Authenticate: Basic realm=\"\xC2\xF5\xEE\xE4 \xE2 VELMOR\"\r\n"), std::string::npos);
+    EXPECT_EQ(challenge.body, "<html>Вход в VELMOR</html>");
+}
+
+TEST_F(WebInterfaceTest, RefusedCredentialsGetTheChallengeForEveryPath) {
+    users.PasswordOnly();
+    for (const char* path : {"/", "/index.htm", "/terminate_exe.htm", "/poisk_exe.htm", "/nothing"}) {
+        for (const WebUser& who : {WebUser{}, WebUser{"any", "wrong", true}}) {
+            const Answer a = Get(path, who);
+            EXPECT_EQ(a.status, 401) << path;
+            EXPECT_EQ(a.body, "<html>Вход в VELMOR</html>");
+            EXPECT_EQ(a.Header("Location"), "");
+        }
+    }
+    EXPECT_EQ(armed.load(), 0);
+    EXPECT_EQ(Get("/", users.SystemPassword()).status, 302);
+
+    // A domain user whom no list names is challenged again.
+    users.DomainLogins();
+    EXPECT_EQ(Get("/index.htm", users.Unlisted()).status, 401);
+    EXPECT_EQ(Get("/index.htm", users.Level(1)).status, 200);
+}
+
+TEST_F(WebInterfaceTest, PostAndHeadAreServedLikeGet) {
+    const Answer posted = httptest::Exchange(
+        port,
+        "POST /index.htm HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\nx=1");
+    EXPECT_EQ(posted.status, 200);
+    EXPECT_EQ(posted.body, Page(HtmlStorage::HTMLStorage_index()));
+
+    const Answer head = httptest::Request(port, "HEAD", "/vvod.htm");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.body, "");
+    EXPECT_EQ(head.Header("Content-Length"), std::to_string(Page(HtmlStorage::HTMLStorage_vvod()).size()));
+
+    // Two requests give identical bodies.
+    EXPECT_EQ(Get("/poisk.htm").raw, Get("/poisk.htm").raw);
+}
+
+TEST_F(WebInterfaceTest, StopRequestIsAnsweredAndHandsTheExitTimerToTheMainThread) {
+    const Answer ask = Get("/terminate.htm");
+    EXPECT_EQ(ask.body, StopConfirmation);
+    EXPECT_EQ(armed.load(), 0);
+
+    const Answer stop = httptest::Request(port, "POST", "/terminate_exe.htm");
+    EXPECT_EQ(stop.status, 200);
+    EXPECT_EQ(stop.body, StopAccepted);
+    EXPECT_EQ(armed.load(), 1);
+    // A GET stops as well; a second request arms the timer again.
+    EXPECT_EQ(Get("/terminate_exe.htm").body, StopAccepted);
+    EXPECT_EQ(armed.load(), 2);
+}
+
+TEST_F(WebInterfaceTest, EveryRequestLeavesOneLogLineWhileLoggingIsOn) {
+    text::DateParts p;
+    p.year = 2024, p.month = 3, p.day = 1, p.hour = 9, p.minute = 3, p.second = 7, p.msec = 5;
+    const text::TDateTime at = text::EncodeDateTime(p);
+    os::SetFixedNow(&at);
+
+    Get("/index.htm");
+    EXPECT_TRUE(WebInterface::WebLogBuffer.TakeAll().empty());
+
+    SettingsStore::SetWSLogState(true);
+    users.PasswordOnly();
+    const std::string request = "GET /poisk.htm?R_code=%31 HTTP/1.1\r\n"
+                                "Authorization: Basic " + httptest::Base64("Мария:тайна") + "\r\n"
+                                "Referer: http://host/index.htm\r\n"
+                                "X-Forwarded-For: 10.1.2.3\r\n"
+                                "X-Real-IP: 10.9.9.9\r\n"
+                                "User-Agent: Браузер/2\r\n\r\n";
+    EXPECT_EQ(httptest::Exchange(port, request).status, 401);  // refused, still logged
+    Get("/index.htm");
+    const std::vector<std::string> lines = WebInterface::WebLogBuffer.TakeAll();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "09:03:07.05> Login[Мария@127.0.0.1] RawHttpCmd[GET /poisk.htm?R_code=%31 HTTP/1.1] "
+              "Ref[http://host/index.htm] X-Forwarded-For[10.1.2.3] X-Real-IP[10.9.9.9] UserAgent[Браузер/2]");
+    EXPECT_EQ(lines[1],
+              "09:03:07.05> Login[@127.0.0.1] RawHttpCmd[GET /index.htm HTTP/1.1] Ref[] X-Forwarded-For[] "
+              "X-Real-IP[] UserAgent[]");
+
+    // Requests the server refuses never reach the handler, so they leave no line.
+    EXPECT_FALSE(httptest::Exchange(port, "DELETE /index.htm HTTP/1.1\r\n\r\n").answered);
+    EXPECT_FALSE(httptest::Exchange(port, "GET /index.htm HTTP/1.1\r\nAuthorization: Bearer x\r\n\r\n").answered);
+    EXPECT_TRUE(WebInterface::WebLogBuffer.TakeAll().empty());
+}
+
+TEST_F(WebInterfaceTest, FailureBeforeThePagesBecomesAnInternalServerError) {
+    std::atomic<int> boxes{0};
+    SettingsStore::SetFailureSeam({[&](const std::string&) { ++boxes; }, [] {}});
+    std::filesystem::remove(SettingsStore::IniPath());
+    const Answer a = Get("/index.htm");
+    SettingsStore::SetFailureSeam({});
+    EXPECT_EQ(a.statusLine, "HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(a.body, "'' is not a valid boolean value");
+    EXPECT_GE(boxes.load(), 1);
+}
+
+}  // namespace
