@@ -8,9 +8,27 @@
 namespace text {
 namespace {
 
-std::string Convert(std::string_view in, const char* to, const char* from, char replacement) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+// One conversion descriptor per thread and direction: opening one costs far more than a conversion,
+// and the database layer converts every text it reads.
+class Descriptor {
+public:
+    Descriptor(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Descriptor() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    iconv_t Get() {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return cd_;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+std::string Convert(std::string_view in, iconv_t cd, char replacement) {
     std::string out;
     out.resize(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
@@ -50,7 +68,6 @@ std::string Convert(std::string_view in, const char* to, const char* from, char 
         *dst++ = replacement;
         --dstLeft;
     }
-    iconv_close(cd);
     out.resize(out.size() - dstLeft);
     return out;
 }
@@ -65,12 +82,14 @@ bool IsAscii(std::string_view s) {
 
 std::string ToUtf8(std::string_view cp1251) {
     if (IsAscii(cp1251)) return std::string(cp1251);
-    return Convert(cp1251, "UTF-8", "CP1251", '?');
+    thread_local Descriptor descriptor("UTF-8", "CP1251");
+    return Convert(cp1251, descriptor.Get(), '?');
 }
 
 std::string FromUtf8(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
-    return Convert(utf8, "CP1251", "UTF-8", '?');
+    thread_local Descriptor descriptor("CP1251", "UTF-8");
+    return Convert(utf8, descriptor.Get(), '?');
 }
 
 std::string LowerCase(std::string_view s) {

@@ -1,0 +1,167 @@
+#include "platform/db/Connection.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/Exception.h"
+#include "platform/db/Session.h"
+#include "platform/text/Codepage.h"
+
+namespace db {
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+
+// Lower case of one code point: Latin, Latin-1 and the Cyrillic block.
+uint32_t LowerCodePoint(uint32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 0x20;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x4FF)) && c % 2 == 0)
+        return c + 1;
+    if (c >= 0x4C1 && c <= 0x4CE && c % 2 == 1) return c + 1;
+    if (c == 0x4C0) return 0x4CF;
+    return c;
+}
+
+// LOWER over UTF-8 that folds Cyrillic letters too; every letter it changes keeps its byte length.
+void LowerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* in = sqlite3_value_text(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
+    auto* out = static_cast<unsigned char*>(sqlite3_malloc(n + 1));
+    if (!out) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    for (int i = 0; i < n;) {
+        const unsigned char b0 = in[i];
+        if (b0 < 0x80) {
+            out[i] = static_cast<unsigned char>(LowerCodePoint(b0));
+            ++i;
+        } else if ((b0 & 0xE0) == 0xC0 && i + 1 < n) {
+            const uint32_t lower = LowerCodePoint(((b0 & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu));
+            out[i] = static_cast<unsigned char>(0xC0 | (lower >> 6));
+            out[i + 1] = static_cast<unsigned char>(0x80 | (lower & 0x3F));
+            i += 2;
+        } else {
+            out[i] = b0;
+            ++i;
+        }
+    }
+    out[n] = 0;
+    sqlite3_result_text(ctx, reinterpret_cast<char*>(out), n, sqlite3_free);
+}
+
+}  // namespace
+
+Connection::Connection(const std::string& path) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw EDatabaseError(text::FromUtf8(message) + ": " + path);
+    }
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        Exec("PRAGMA journal_mode=WAL");
+        if (sqlite3_create_function_v2(db_, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                       nullptr, LowerFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+            Fail();
+    } catch (...) {
+        sqlite3_close(db_);
+        throw;
+    }
+}
+
+Connection::~Connection() {
+    sqlite3_finalize(dataVersion_);
+    sqlite3_close(db_);
+}
+
+std::shared_ptr<Connection> Connection::ForAlias(const std::string& alias) {
+    if (alias.empty()) throw EDatabaseError("Database name missing");
+    thread_local std::vector<std::pair<std::string, std::weak_ptr<Connection>>> open;
+    const std::string key = text::UpperCase(alias);
+    for (auto it = open.begin(); it != open.end();) {
+        if (it->second.expired()) {
+            it = open.erase(it);
+        } else if (it->first == key) {
+            return it->second.lock();
+        } else {
+            ++it;
+        }
+    }
+    auto connection = std::make_shared<Connection>(Session::AliasPath(alias));
+    open.emplace_back(key, connection);
+    return connection;
+}
+
+void Connection::Exec(const char* utf8) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, utf8, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(db_);
+        sqlite3_free(error);
+        throw EDatabaseError(text::FromUtf8(message));
+    }
+}
+
+void Connection::Fail() const { throw EDatabaseError(text::FromUtf8(sqlite3_errmsg(db_))); }
+
+uint64_t Connection::DataVersion() {
+    if (!dataVersion_ && sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                            &dataVersion_, nullptr) != SQLITE_OK)
+        Fail();
+    if (sqlite3_step(dataVersion_) != SQLITE_ROW) {
+        sqlite3_reset(dataVersion_);
+        Fail();
+    }
+    const auto others = static_cast<uint64_t>(sqlite3_column_int64(dataVersion_, 0));
+    sqlite3_reset(dataVersion_);
+    // data_version counts the other connections' commits, total_changes this connection's own.
+    return (others << 32) ^ static_cast<uint64_t>(sqlite3_total_changes64(db_));
+}
+
+Statement::Statement(Connection& connection, std::string_view utf8) : connection_(connection) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(connection.Handle(), utf8.data(), static_cast<int>(utf8.size()), &stmt_, &tail) !=
+        SQLITE_OK)
+        connection.Fail();
+    if (!stmt_) throw EDatabaseError("The statement text is empty");
+    const char* end = utf8.data() + utf8.size();
+    if (tail && tail < end) {
+        sqlite3_stmt* next = nullptr;
+        const int rc = sqlite3_prepare_v2(connection.Handle(), tail, static_cast<int>(end - tail), &next, nullptr);
+        sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next) {
+            sqlite3_finalize(stmt_);
+            throw EDatabaseError("Only one statement can be run at a time");
+        }
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+bool Statement::Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) {
+        EDatabaseError error(text::FromUtf8(sqlite3_errmsg(connection_.Handle())));
+        sqlite3_reset(stmt_);
+        throw error;
+    }
+    sqlite3_reset(stmt_);
+    return false;
+}
+
+void Statement::Reset() { sqlite3_reset(stmt_); }
+
+}  // namespace db

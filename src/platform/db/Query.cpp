@@ -1,0 +1,299 @@
+#include "platform/db/Query.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Storage.h"
+#include "platform/text/Codepage.h"
+#include "platform/text/StringList.h"
+
+namespace db {
+namespace {
+
+bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The ":name" parameters of a statement in order of first use, outside quotes and comments.
+std::vector<std::string> ParamNames(const std::string& sql) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < sql.size();) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            const size_t end = sql.find(close, i + 1);
+            i = end == std::string::npos ? sql.size() : end + 1;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const size_t end = sql.find('\n', i);
+            i = end == std::string::npos ? sql.size() : end + 1;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t end = sql.find("*/", i + 2);
+            i = end == std::string::npos ? sql.size() : end + 2;
+        } else if (c == ':' && i + 1 < sql.size() && NameChar(sql[i + 1])) {
+            size_t end = i + 1;
+            while (end < sql.size() && NameChar(sql[end])) ++end;
+            std::string name = sql.substr(i + 1, end - i - 1);
+            bool known = false;
+            for (const std::string& n : names) known = known || text::UpperCase(n) == text::UpperCase(name);
+            if (!known) names.push_back(name);
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+// ---- Param
+
+void Param::SetAsString(const std::string& value) {
+    value_ = Value{Value::Text, 0, 0, value};
+    if (type_ == FieldType::Blob) type_ = FieldType::String;
+    bound_ = true;
+}
+
+void Param::SetAsInteger(int32_t value) { SetAsLargeInt(value); }
+
+void Param::SetAsLargeInt(int64_t value) {
+    value_ = Value{Value::Int, value, 0, {}};
+    type_ = FieldType::Integer;
+    bound_ = true;
+}
+
+void Param::SetAsCurrency(int64_t value) {
+    value_ = Value{Value::Int, value, 0, {}};
+    type_ = FieldType::Currency;
+    bound_ = true;
+}
+
+void Param::SetAsBoolean(bool value) {
+    value_ = Value{Value::Int, value ? 1 : 0, 0, {}};
+    type_ = FieldType::Boolean;
+    bound_ = true;
+}
+
+void Param::SetAsDateTime(text::TDateTime value) {
+    value_ = Value{Value::Real, 0, value, {}};
+    type_ = FieldType::DateTime;
+    bound_ = true;
+}
+
+void Param::SetAsBytes(const std::string& value) {
+    value_ = Value{Value::Blob, 0, 0, value};
+    type_ = FieldType::Blob;
+    bound_ = true;
+}
+
+void Param::Clear() {
+    value_ = Value{};
+    bound_ = true;
+}
+
+Value Param::Stored() const {
+    // value_ holds what the setter was given (a text as Windows-1251); the type decides the stored form.
+    const Value& v = value_;
+    if (v.kind == Value::Null) return {};
+    const bool text = v.kind == Value::Text;
+    switch (type_) {
+        case FieldType::String:
+            if (text) return Value{Value::Text, 0, 0, text::ToUtf8(v.bytes)};
+            return Value{Value::Text, 0, 0, text::IntToStr(v.i)};
+        case FieldType::Integer:
+            return Value{Value::Int, text ? text::StrToInt64(v.bytes) : v.i, 0, {}};
+        case FieldType::Boolean:
+            return Value{Value::Int, (text ? text::StrToBool(v.bytes) : v.i != 0) ? 1 : 0, 0, {}};
+        case FieldType::Currency:
+            return Value{Value::Real, 0, text::QuantToDouble(text ? text::StrToQuant(v.bytes) : v.i), {}};
+        case FieldType::DateTime:
+            return Value{Value::Text, 0, 0, IsoDateTime(text ? StrToDateTime(v.bytes) : v.r)};
+        case FieldType::Blob: return v;
+    }
+    return {};
+}
+
+// ---- Query::Strings
+
+void Query::Strings::Clear() {
+    lines_.clear();
+    owner_.SqlChanged();
+}
+
+void Query::Strings::Add(const std::string& line) {
+    lines_.push_back(line);
+    owner_.SqlChanged();
+}
+
+std::string Query::Strings::Text() const { return text::LinesText(lines_); }
+
+void Query::Strings::SetText(const std::string& value) {
+    lines_ = text::SplitLines(value);
+    owner_.SqlChanged();
+}
+
+// ---- Query
+
+Query::Query() : SQL(*this) {}
+
+Query::~Query() { Close(); }
+
+void Query::SqlChanged() {
+    Close();
+    std::vector<Param> kept;
+    for (const std::string& name : ParamNames(SQL.Text())) {
+        Param p(name);
+        for (const Param& old : params_)
+            if (text::UpperCase(old.name_) == text::UpperCase(name)) {
+                p = old;
+                p.name_ = name;
+            }
+        kept.push_back(std::move(p));
+    }
+    params_ = std::move(kept);
+}
+
+Param& Query::ParamByName(const std::string& name) {
+    for (Param& p : params_)
+        if (text::UpperCase(p.name_) == text::UpperCase(name)) return p;
+    throw EDatabaseError("Parameter '" + name + "' not found");
+}
+
+void Query::BindParams(sqlite3_stmt* stmt) {
+    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+        const char* raw = sqlite3_bind_parameter_name(stmt, i);
+        const std::string name = raw && raw[0] == ':' ? text::FromUtf8(raw + 1) : std::string(raw ? raw : "?");
+        Param* param = nullptr;
+        for (Param& p : params_)
+            if (text::UpperCase(p.name_) == text::UpperCase(name)) param = &p;
+        if (!param || !param->bound_) throw EDatabaseError("No value for parameter '" + name + "'");
+        const Value v = param->Stored();
+        int rc = SQLITE_OK;
+        switch (v.kind) {
+            case Value::Null: rc = sqlite3_bind_null(stmt, i); break;
+            case Value::Int: rc = sqlite3_bind_int64(stmt, i, v.i); break;
+            case Value::Real: rc = sqlite3_bind_double(stmt, i, v.r); break;
+            case Value::Text:
+                rc = sqlite3_bind_text(stmt, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            case Value::Blob:
+                rc = sqlite3_bind_blob(stmt, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+                break;
+        }
+        if (rc != SQLITE_OK) Conn().Fail();
+    }
+}
+
+Query::Cell& Query::NewCell() {
+    if (cellCount_ % kCellChunk == 0) cells_.push_back(std::make_unique_for_overwrite<Cell[]>(kCellChunk));
+    return cells_.back()[cellCount_++ % kCellChunk];
+}
+
+uint64_t Query::Keep(const void* data, size_t length) {
+    if (bytes_.empty() || bytes_.back().size() + length > bytes_.back().capacity()) {
+        // Small results stay small: the first chunk is a sixteenth of the others.
+        bytes_.emplace_back();
+        bytes_.back().reserve(std::max(bytes_.size() == 1 ? kByteChunk / 16 : kByteChunk, length));
+    }
+    std::string& chunk = bytes_.back();
+    const uint64_t at = (static_cast<uint64_t>(bytes_.size() - 1) << 32) | chunk.size();
+    chunk.append(static_cast<const char*>(data), length);
+    return at;
+}
+
+void Query::DoOpen() {
+    Statement stmt(Conn(), text::ToUtf8(SQL.Text()));
+    sqlite3_stmt* s = stmt.Get();
+    const int columns = sqlite3_column_count(s);
+    if (columns == 0) throw EDatabaseError("The statement returns no result set");
+    BindParams(s);
+    DoClose();
+    std::vector<Value::Kind> firstKinds(static_cast<size_t>(columns), Value::Null);
+    while (stmt.Step()) {
+        for (int c = 0; c < columns; ++c) {
+            Cell& cell = NewCell();
+            cell.length = 0;
+            switch (sqlite3_column_type(s, c)) {
+                case SQLITE_INTEGER:
+                    cell.kind = Value::Int;
+                    cell.i = sqlite3_column_int64(s, c);
+                    break;
+                case SQLITE_FLOAT:
+                    cell.kind = Value::Real;
+                    cell.r = sqlite3_column_double(s, c);
+                    break;
+                case SQLITE_TEXT: {
+                    const unsigned char* text = sqlite3_column_text(s, c);
+                    cell.kind = Value::Text;
+                    cell.length = static_cast<uint32_t>(sqlite3_column_bytes(s, c));
+                    cell.at = Keep(text, cell.length);
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const void* blob = sqlite3_column_blob(s, c);
+                    cell.kind = Value::Blob;
+                    cell.length = static_cast<uint32_t>(sqlite3_column_bytes(s, c));
+                    cell.at = Keep(blob, cell.length);
+                    break;
+                }
+                default: cell.kind = Value::Null; break;
+            }
+            if (firstKinds[static_cast<size_t>(c)] == Value::Null) firstKinds[static_cast<size_t>(c)] = cell.kind;
+        }
+        ++rowCount_;
+    }
+    for (int c = 0; c < columns; ++c) {
+        FieldType type = FieldTypeFromKind(firstKinds[static_cast<size_t>(c)]);
+        FieldTypeFromDeclared(sqlite3_column_decltype(s, c), type);
+        AddField(text::FromUtf8(sqlite3_column_name(s, c)), type);
+    }
+    current_ = 0;
+}
+
+void Query::DoClose() {
+    cells_.clear();
+    cellCount_ = 0;
+    bytes_.clear();
+    rowCount_ = 0;
+}
+
+bool Query::DoFetch(int recNo) {
+    if (recNo < 1 || static_cast<size_t>(recNo) > rowCount_) return false;
+    current_ = static_cast<size_t>(recNo - 1);
+    return true;
+}
+
+ValueView Query::DoCell(int field) const {
+    const Cell& cell = CellAt(current_ * static_cast<size_t>(FieldCount()) + static_cast<size_t>(field));
+    switch (cell.kind) {
+        case Value::Int: return ValueView{Value::Int, cell.i, 0, {}};
+        case Value::Real: return ValueView{Value::Real, 0, cell.r, {}};
+        case Value::Text:
+        case Value::Blob: {
+            const std::string& chunk = bytes_[cell.at >> 32];
+            return ValueView{cell.kind, 0, 0, std::string_view(chunk).substr(cell.at & 0xFFFFFFFFu, cell.length)};
+        }
+        default: return {};
+    }
+}
+
+void Query::ExecSQL() {
+    Close();
+    std::shared_ptr<Connection> connection = Connection::ForAlias(DatabaseName());
+    Statement stmt(*connection, text::ToUtf8(SQL.Text()));
+    connection_ = connection;
+    try {
+        BindParams(stmt.Get());
+        while (stmt.Step()) {
+        }
+    } catch (...) {
+        connection_.reset();
+        throw;
+    }
+    connection_.reset();
+    rowsAffected_ = sqlite3_changes(connection->Handle());
+}
+
+}  // namespace db

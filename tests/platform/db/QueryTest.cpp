@@ -1,0 +1,182 @@
+#include "platform/db/Query.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+#include "support/CatalogueDb.h"
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { q_.SetDatabaseName(db_.Alias()); }
+    std::vector<std::string> Column(const std::string& field) {
+        std::vector<std::string> values;
+        for (q_.First(); !q_.Eof(); q_.Next()) values.push_back(q_.FieldByName(field).AsString());
+        return values;
+    }
+
+    CatalogueDb db_;
+    db::Query q_;
+};
+
+TEST_F(QueryTest, RowsFieldsAndRecordNumbers) {
+    db_.Exec("INSERT INTO REACTIV (R_code,R_name,R_current_quant,is_equipment) VALUES (1,'Ацетон',12.5,0),(2,'Колба',3,1),(3,NULL,NULL,NULL)");
+    q_.SQL.Add("SELECT R_code, R_name AS Name, R_current_quant, is_equipment,");
+    q_.SQL.Add("  count(*) OVER () AS Total FROM REACTIV ORDER BY R_code");
+    q_.Open();
+    ASSERT_EQ(q_.FieldCount(), 5);
+    EXPECT_EQ(q_.Fields(1).FieldName(), "Name");
+    EXPECT_EQ(q_.Fields(2).DataType(), db::FieldType::Currency);
+    EXPECT_EQ(q_.Fields(3).DataType(), db::FieldType::Boolean);
+    EXPECT_EQ(q_.Fields(4).DataType(), db::FieldType::Integer);
+    EXPECT_EQ(q_.RecordCount(), 3);
+    EXPECT_EQ(Column("name"), (std::vector<std::string>{"Ацетон", "Колба", ""}));
+    q_.SetRecNo(2);
+    EXPECT_EQ(q_.RecNo(), 2);
+    EXPECT_EQ(q_.FieldByName("R_CURRENT_QUANT").AsCurrency(), 30000);
+    EXPECT_TRUE(q_.FieldByName("is_equipment").AsBoolean());
+    q_.SetRecNo(9);
+    EXPECT_EQ(q_.RecNo(), 2);
+    q_.Last();
+    EXPECT_TRUE(q_.FieldByName("Name").IsNull());
+    EXPECT_EQ(q_.FieldByName("R_current_quant").AsCurrency(), 0);
+    EXPECT_FALSE(q_.FieldByName("is_equipment").AsBoolean());
+    EXPECT_THROW(q_.Edit(), EDatabaseError);  // a query's rows are read-only
+    q_.Close();
+    try {
+        q_.RecordCount();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Cannot perform this operation on a closed dataset");
+    }
+}
+
+TEST_F(QueryTest, KeepsLargeResultsWhole) {
+    db_.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
+             "INSERT INTO BALANSE (BS_code,BS_comment) SELECT i, 'Расход на практикум №'||i FROM n");
+    q_.SQL.Add("SELECT BS_code, BS_comment FROM BALANSE ORDER BY BS_code");
+    q_.Open();
+    ASSERT_EQ(q_.RecordCount(), 70000);
+    int wrong = 0;
+    for (int n = 70000; n >= 1; n -= 7) {
+        q_.SetRecNo(n);
+        wrong += q_.Fields(0).AsInteger() != n || q_.Fields(1).AsString() != "Расход на практикум №" + std::to_string(n);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(QueryTest, DateParametersCompareWithStoredDates) {
+    // Stored as the desktop (date and time), the web (date alone) and statement text (short date) write them.
+    db_.Exec("INSERT INTO BALANSE (BS_code,BS_isinput,BS_date) VALUES (1,0,'2026-03-01 09:00:00'),(2,0,'2026-03-01'),"
+             "(3,'False','01.03.2026'),(4,0,'2026-03-01 14:00:00'),(5,'True','2026-03-02 10:00:00'),"
+             "(6,'False','2.3.2026'),(7,0,'2026-03-10 14:00:01'),(8,0,'2026-03-10 13:59:59')");
+    q_.SQL.Add("SELECT * FROM BALANSE");
+    q_.SQL.Add("WHERE (BS_date between :Data_start and :Data_end) AND (BS_isinput=False)");
+    q_.SQL.Add("ORDER BY BS_date");
+    ASSERT_EQ(q_.ParamCount(), 2);
+    q_.ParamByName("data_start").SetDataType(db::FieldType::DateTime);
+    q_.ParamByName("Data_start").SetAsDateTime(text::EncodeDateTime({2026, 3, 1, 0, 0, 0, 0}));
+    q_.ParamByName("Data_end").SetAsDateTime(text::EncodeDateTime({2026, 3, 10, 14, 0, 0, 0}));
+    q_.Open();
+    EXPECT_EQ(Column("BS_code"), (std::vector<std::string>{"2", "3", "1", "4", "6", "8"}));
+    // The window's bounds carry the time of day it was shown: 14:00 leaves out the morning and midnight.
+    q_.Close();
+    q_.ParamByName("Data_start").SetAsDateTime(text::EncodeDateTime({2026, 3, 1, 14, 0, 0, 0}));
+    q_.Open();
+    EXPECT_EQ(Column("BS_code"), (std::vector<std::string>{"4", "6", "8"}));
+    // A date given as regional text to a date parameter is bound in the stored form too.
+    q_.Close();
+    q_.ParamByName("Data_start").SetAsString("02.03.2026");
+    q_.Open();
+    EXPECT_EQ(Column("BS_code"), (std::vector<std::string>{"6", "8"}));
+}
+
+TEST_F(QueryTest, ValueFormsInStatementTextAreStoredTyped) {
+    db_.Exec("INSERT INTO BALANSE (R_code,BS_isinput,BS_ioquant,BS_date,BS_comment,BS_code) "
+             "VALUES ('12','True','12.5','17.12.2026','Приход','3')");
+    db_.Exec("INSERT INTO REACTIV (R_code,R_current_quant,is_equipment) VALUES ('7','0','False')");
+    db_.Exec("UPDATE REACTIV SET R_current_quant='-0.0001', is_equipment='TRUE' WHERE R_code=7");
+    EXPECT_EQ(db_.Scalar("SELECT typeof(R_code)||R_code||typeof(BS_isinput)||BS_isinput||typeof(BS_ioquant)||BS_ioquant||"
+                         "typeof(BS_code)||BS_code||' '||BS_date FROM BALANSE"),
+              "integer12integer1real12.5integer3 2026-12-17 00:00:00");
+    EXPECT_EQ(db_.Scalar("SELECT typeof(R_current_quant)||R_current_quant||typeof(is_equipment)||is_equipment FROM REACTIV"),
+              "real-0.0001integer1");
+    // Forms that do not convert are refused with the reason, and nothing is stored.
+    for (const char* bad : {"(BS_ioquant) VALUES ('12,5')", "(BS_isinput) VALUES ('Yes')", "(BS_code) VALUES ('1.5')",
+                            "(BS_date) VALUES ('31.02.2026')", "(BS_date) VALUES ('2026-13-01')", "(R_code) VALUES ('x')"}) {
+        EXPECT_THROW(db_.Exec(std::string("INSERT INTO BALANSE ") + bad), EDatabaseError) << bad;
+    }
+    EXPECT_EQ(db_.Scalar("SELECT count(*) FROM BALANSE"), "1");
+    try {
+        db_.Exec("UPDATE BALANSE SET BS_date='завтра'");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Invalid value for field BS_date: a date is expected");
+    }
+    EXPECT_EQ(db_.Scalar("SELECT BS_date||'' FROM BALANSE"), "2026-12-17 00:00:00");
+}
+
+TEST_F(QueryTest, LowerFoldsCyrillicForTheNameSearch) {
+    db_.Exec("INSERT INTO REACTIV (R_code,R_name) VALUES (1,'Хлороформ'),(2,'Кислота СОЛЯНАЯ'),(3,'NaCl Ёмкость'),"
+             "(4,'Сода «пищевая» 100%'),(5,NULL),(6,'Д''Арсонваль')");
+    EXPECT_EQ(db_.Scalar("SELECT LOWER('ХЛОРОФОРМ Ёж ABC Ґ')"), "хлороформ ёж abc ґ");
+    q_.SQL.Add("SELECT R_code FROM REACTIV WHERE LOWER(R_name) LIKE :Pattern");
+    auto find = [&](const std::string& pattern) {
+        q_.Close();
+        q_.ParamByName("Pattern").SetAsString(pattern);
+        q_.Open();
+        return Column("R_code");
+    };
+    EXPECT_EQ(find("%соляная%"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(find("%ёмк%"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(find("%0%%"), (std::vector<std::string>{"4"}));
+    EXPECT_EQ(find("%х_ор%"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(find("%д'а%"), (std::vector<std::string>{"6"}));
+    EXPECT_EQ(find("%%").size(), 5u);  // a row without a name is not listed
+}
+
+TEST_F(QueryTest, StatementErrors) {
+    q_.SQL.Add("SELECT * FROM REACTIV WHERE R_code=:code");
+    try {
+        q_.Open();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "No value for parameter 'code'");
+    }
+    EXPECT_THROW(q_.ParamByName("name"), EDatabaseError);
+    // Parameter markers inside quotes and comments are text.
+    q_.SQL.Clear();
+    q_.SQL.Add("SELECT ':a' AS t, \":b\" FROM STORAGE -- :c");
+    EXPECT_EQ(q_.ParamCount(), 0);
+    q_.SQL.SetText("DELETE FROM STORAGE");
+    EXPECT_THROW(q_.Open(), EDatabaseError);  // no result set to open
+    q_.SQL.SetText("SELECT * FROM NOSUCH");
+    try {
+        q_.Open();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "no such table: NOSUCH");
+    }
+    q_.SQL.SetText("INSERT INTO STORAGE (S_code) VALUES (1); DELETE FROM STORAGE");
+    EXPECT_THROW(q_.ExecSQL(), EDatabaseError);
+    EXPECT_EQ(db_.Scalar("SELECT count(*) FROM STORAGE"), "0");
+    q_.SQL.SetText("INSERT INTO STORAGE (S_code,S_name) VALUES ('13','testname');");
+    q_.ExecSQL();
+    EXPECT_EQ(q_.RowsAffected(), 1);
+    EXPECT_FALSE(q_.Active());
+    // The console's sample: a quoted number compared with an integer column.
+    q_.SQL.SetText("SELECT S_code,S_name FROM STORAGE\r\nWHERE S_code>'11'");
+    q_.Open();
+    EXPECT_EQ(q_.RecordCount(), 1);
+    // Changing the statement closes the query; a parameter that keeps its name keeps its value.
+    q_.SQL.SetText("SELECT S_name FROM STORAGE WHERE S_code=:Code");
+    EXPECT_FALSE(q_.Active());
+    q_.ParamByName("code").SetAsInteger(13);
+    q_.SQL.Add("AND S_code > :Low");
+    q_.ParamByName("low").SetAsInteger(0);
+    q_.Open();
+    EXPECT_EQ(q_.Fields(0).AsString(), "testname");
+}
+
+}  // namespace

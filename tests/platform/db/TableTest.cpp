@@ -1,0 +1,243 @@
+#include "platform/db/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/Exception.h"
+#include "platform/db/Query.h"
+#include "support/CatalogueDb.h"
+
+namespace {
+
+class TableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int n = 1; n <= 5; ++n)
+            db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (" + std::to_string(n) + ",'Место " + std::to_string(n) + "')");
+        storage_.SetDatabaseName(db_.Alias());
+        storage_.SetTableName("STORAGE.DB");
+        storage_.Open();
+    }
+    std::string CurrentName() const { return storage_.FieldByName("S_name").AsString(); }
+
+    CatalogueDb db_;
+    db::Table storage_;
+};
+
+TEST_F(TableTest, RecordPositionIsTheNumberAndAMissingNumberLeavesThePosition) {
+    EXPECT_EQ(storage_.RecordCount(), 5);
+    EXPECT_EQ(storage_.RecNo(), 1);
+    storage_.SetRecNo(4);
+    EXPECT_EQ(storage_.RecNo(), 4);
+    EXPECT_EQ(CurrentName(), "Место 4");
+    for (int missing : {0, -1, 6, 16}) {
+        storage_.SetRecNo(missing);
+        EXPECT_EQ(storage_.RecNo(), 4) << missing;
+        EXPECT_EQ(CurrentName(), "Место 4") << missing;
+    }
+}
+
+TEST_F(TableTest, RecordsAreNumberedInTheOrderTheyWereAdded) {
+    // Deleting a row renumbers the rows after it; a new row goes last whatever its values.
+    db_.Exec("DELETE FROM STORAGE WHERE S_code=2");
+    db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (0,'Новое')");
+    EXPECT_EQ(storage_.RecordCount(), 5);
+    std::vector<std::string> names;
+    for (storage_.First(); !storage_.Eof(); storage_.Next()) names.push_back(CurrentName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Место 1", "Место 3", "Место 4", "Место 5", "Новое"}));
+    EXPECT_EQ(storage_.RecNo(), 5);
+    storage_.SetRecNo(2);
+    EXPECT_EQ(storage_.FieldByName("s_CODE").AsInteger(), 3);
+}
+
+TEST_F(TableTest, SeesOtherConnectionsFromTheNextRecordCountAndItsOwnChangesAtOnce) {
+    storage_.SetRecNo(5);
+    // A web request works on its own thread and so on its own connection.
+    std::thread([&] {
+        db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (6,'Место 6')");
+        db_.Exec("UPDATE STORAGE SET S_name='Изменено' WHERE S_code=2");
+    }).join();
+    EXPECT_EQ(storage_.RecordCount(), 6);
+    storage_.SetRecNo(6);
+    EXPECT_EQ(CurrentName(), "Место 6");
+    storage_.SetRecNo(2);
+    EXPECT_EQ(CurrentName(), "Изменено");
+    // A change made on this thread shows at the next move, without a record count.
+    db_.Exec("UPDATE STORAGE SET S_name='Своё' WHERE S_code=3");
+    storage_.SetRecNo(3);
+    EXPECT_EQ(CurrentName(), "Своё");
+}
+
+TEST_F(TableTest, WalksALargeTableAcrossItsBlocks) {
+    db_.Exec("DELETE FROM STORAGE");
+    db_.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
+             "INSERT INTO STORAGE (S_code,S_name) SELECT i, 'Место '||i FROM n");
+    ASSERT_EQ(storage_.RecordCount(), 70000);
+    int wrong = 0;
+    for (int n = 1; n <= 70000; ++n) {
+        storage_.SetRecNo(n);
+        wrong += storage_.FieldByName("S_code").AsInteger() != n;
+    }
+    EXPECT_EQ(wrong, 0);
+    for (int k = 0; k < 300; ++k) storage_.Prior();
+    EXPECT_EQ(storage_.RecNo(), 69700);
+    EXPECT_EQ(CurrentName(), "Место 69700");
+    storage_.SetRecNo(257);
+    EXPECT_EQ(CurrentName(), "Место 257");
+}
+
+TEST_F(TableTest, AliasAndFileNameCannotChangeWhileOpen) {
+    storage_.SetDatabaseName(db_.Alias());  // the same values change nothing
+    storage_.SetTableName("STORAGE.DB");
+    EXPECT_THROW(storage_.SetDatabaseName("OTHER"), EDatabaseError);
+    EXPECT_THROW(storage_.SetTableName("REACTIV.DB"), EDatabaseError);
+    storage_.Open();  // opening an open table does nothing
+    EXPECT_EQ(storage_.RecordCount(), 5);
+    storage_.Close();
+    storage_.SetTableName("REACTIV.DB");
+    storage_.Open();
+    EXPECT_EQ(storage_.RecordCount(), 0);
+    EXPECT_EQ(storage_.RecNo(), 0);
+    EXPECT_TRUE(storage_.Eof());
+    EXPECT_EQ(storage_.FieldByName("R_name").AsString(), "");  // no row: empty text, zero, false
+    EXPECT_EQ(storage_.FieldByName("R_current_quant").AsCurrency(), 0);
+    EXPECT_FALSE(storage_.FieldByName("is_equipment").AsBoolean());
+}
+
+TEST_F(TableTest, OpeningFailuresCarryTheEngineMessage) {
+    db::Table t;
+    t.SetDatabaseName(db_.Alias());
+    t.SetTableName("NOSUCH.DB");
+    try {
+        t.Open();
+        FAIL() << "a missing table opened";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "no such table: NOSUCH");
+    }
+    EXPECT_FALSE(t.Active());
+    t.SetDatabaseName("NOALIAS");
+    t.SetTableName("STORAGE.DB");
+    EXPECT_THROW(t.Open(), EDatabaseError);
+    // An alias whose file is missing: the program never creates a database.
+    os::WriteFileAtomic(db_.Folder().file("velmor.aliases"), "TEST=catalogue.sqlite\nGONE=gone.sqlite\n");
+    t.SetDatabaseName("GONE");
+    EXPECT_THROW(t.Open(), EDatabaseError);
+    EXPECT_FALSE(os::FileExists(db_.Folder().file("gone.sqlite")));
+    EXPECT_THROW(t.RecordCount(), EDatabaseError);
+    try {
+        t.FieldByName("S_name");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Field 'S_name' not found");
+    }
+}
+
+TEST_F(TableTest, TypedWritesAreStoredInTheStorageForms) {
+    db::Table items;
+    items.SetDatabaseName(db_.Alias());
+    items.SetTableName("REACTIV.DB");
+    items.Open();
+    items.Append();
+    items.FieldByName("R_code").SetAsInteger(34);
+    items.FieldByName("R_name").SetAsString("Хлорид натрия «ХЧ»");
+    items.FieldByName("R_year_quant").SetAsString("1234,5678");  // typed in a grid: regional separator
+    items.FieldByName("R_current_quant").SetAsCurrency(125000);
+    items.FieldByName("is_equipment").SetAsBoolean(true);
+    items.Post();
+    EXPECT_EQ(items.RecNo(), 1);
+    EXPECT_EQ(db_.Scalar("SELECT typeof(R_code)||' '||typeof(R_year_quant)||' '||typeof(R_current_quant)||' '||"
+                         "typeof(is_equipment)||' '||is_equipment||' '||R_current_quant||' '||hex(R_name) FROM REACTIV"),
+              "integer real real integer 1 12.5 " "D0A5D0BBD0BED180D0B8D0B420D0BDD0B0D182D180D0B8D18F20C2ABD0A5D0A7C2BB");
+    EXPECT_EQ(items.FieldByName("R_name").AsString(), "Хлорид натрия «ХЧ»");
+    EXPECT_EQ(items.FieldByName("R_year_quant").AsCurrency(), 12345678);
+    EXPECT_EQ(items.FieldByName("R_year_quant").AsString(), "1234,5678");
+    EXPECT_EQ(items.FieldByName("is_equipment").AsString(), "True");
+
+    // Quantities come back rounded to four decimals; a stored 0.1 + 0.2 is 0.3.
+    db_.Exec("UPDATE REACTIV SET R_current_quant = 0.1 + 0.2, R_year_quant = 1.03125");
+    items.Refresh();
+    EXPECT_EQ(items.FieldByName("R_current_quant").AsCurrency(), 3000);
+    EXPECT_EQ(items.FieldByName("R_year_quant").AsCurrency(), 10313);
+
+    items.Edit();
+    items.FieldByName("R_current_quant").SetAsCurrency(-50000);
+    items.Cancel();
+    EXPECT_EQ(items.FieldByName("R_current_quant").AsCurrency(), 3000);
+    items.Edit();
+    items.FieldByName("R_current_quant").SetAsCurrency(-50000);
+    items.SetRecNo(1);  // leaving the record writes it, as the grid relies on
+    EXPECT_EQ(items.State(), db::DataSetState::Browse);
+    EXPECT_EQ(db_.Scalar("SELECT R_current_quant FROM REACTIV"), "-5");
+}
+
+TEST_F(TableTest, DatesAreStoredAsIsoTextAndTruthValuesAsNumbers) {
+    db::Table moves;
+    moves.SetDatabaseName(db_.Alias());
+    moves.SetTableName("balanse.db");
+    moves.Open();
+    const text::TDateTime when = text::EncodeDateTime({2026, 12, 17, 14, 5, 9, 750});
+    moves.Append();
+    moves.FieldByName("BS_date").SetAsDateTime(when);
+    moves.FieldByName("BS_isinput").SetAsString("false");
+    moves.Post();
+    EXPECT_EQ(db_.Scalar("SELECT BS_date||' '||typeof(BS_isinput)||BS_isinput FROM BALANSE"), "2026-12-17 14:05:09 integer0");
+    EXPECT_EQ(moves.FieldByName("BS_date").AsDateTime(), text::EncodeDateTime({2026, 12, 17, 14, 5, 9, 0}));
+    EXPECT_EQ(moves.FieldByName("BS_date").AsString(), "17.12.2026 14:05:09");
+    moves.Edit();
+    moves.FieldByName("BS_date").SetAsString("01.03.2026");
+    moves.Post();
+    EXPECT_EQ(db_.Scalar("SELECT BS_date||'' FROM BALANSE"), "2026-03-01 00:00:00");
+    EXPECT_EQ(moves.FieldByName("BS_date").AsString(), "01.03.2026");
+    // A value that does not convert is refused and nothing is written.
+    moves.Edit();
+    EXPECT_THROW(moves.FieldByName("BS_date").SetAsString("31.02.2026"), EConvertError);
+    EXPECT_THROW(moves.FieldByName("BS_ioquant").SetAsString("12.5.1"), EConvertError);
+    EXPECT_THROW(moves.FieldByName("BS_isinput").SetAsDateTime(when), EDatabaseError);
+    moves.Cancel();
+    EXPECT_THROW(moves.FieldByName("BS_comment").SetAsString("x"), EDatabaseError);  // not in edit mode
+}
+
+TEST_F(TableTest, DeleteAndFailedPost) {
+    storage_.SetRecNo(2);
+    storage_.Delete();
+    EXPECT_EQ(storage_.RecordCount(), 4);
+    EXPECT_EQ(storage_.RecNo(), 2);
+    EXPECT_EQ(CurrentName(), "Место 3");
+    // The schema refuses a code that is no integer; the record stays in edit mode for correction.
+    storage_.Edit();
+    storage_.FieldByName("S_code").SetAsString("7");
+    storage_.FieldByName("S_name").SetAsString("Исправлено");
+    db_.Exec("DROP TRIGGER STORAGE_update");
+    db_.Exec("CREATE TRIGGER STORAGE_update AFTER UPDATE ON STORAGE BEGIN SELECT RAISE(ABORT, 'Запрещено'); END");
+    try {
+        storage_.Post();
+        FAIL() << "the refused update was posted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Запрещено");
+    }
+    EXPECT_EQ(storage_.State(), db::DataSetState::Edit);
+    storage_.Cancel();
+    EXPECT_EQ(CurrentName(), "Место 3");
+    EXPECT_EQ(db_.Scalar("SELECT count(*) FROM STORAGE WHERE S_name='Исправлено'"), "0");
+}
+
+TEST_F(TableTest, BlobFieldLoadsAFileUnchanged) {
+    db::Table classes;
+    classes.SetDatabaseName(db_.Alias());
+    classes.SetTableName("WARNCLASS.DB");
+    classes.Open();
+    const std::string bytes("BM\0\x01\xFF picture", 13);
+    os::WriteFileAtomic(db_.Folder().file("icon.bmp"), bytes);
+    classes.Append();
+    auto& ico = dynamic_cast<db::BlobField&>(classes.FieldByName("w_ico"));
+    ico.LoadFromFile(db_.Folder().file("icon.bmp"));
+    classes.Post();
+    EXPECT_EQ(classes.FieldByName("W_ico").AsBytes(), bytes);
+    EXPECT_EQ(db_.Scalar("SELECT typeof(W_ico)||length(W_ico) FROM WARNCLASS"), "blob13");
+    classes.Edit();
+    EXPECT_THROW(ico.LoadFromFile(db_.Folder().file("missing.bmp")), Exception);
+    EXPECT_EQ(classes.State(), db::DataSetState::Edit);
+}
+
+}  // namespace
