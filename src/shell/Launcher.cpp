@@ -97,15 +97,25 @@ TStartForm::TStartForm() {
     OnActivate = [this] { FormActivate(); };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
     Timer1.OnTimer = [this] { Timer1Timer(); };
+    Timer2.OnTimer = [] { Timer2Timer(); };
     Timer3.OnTimer = [this] { Timer3Timer(); };
+    IdHTTPServer1.OnCommandGet = &WebInterface::IdHTTPServer1CommandGet;
     SetReloginButtonSeam([this](bool enabled) { BitBtn8.SetEnabled(enabled); });
+    WebInterface::SetFailureSeam(
+        {[](const std::string& text) { ui::MessageBox(StartForm, text, "Ошибка", ui::MB_OK | ui::MB_ICONERROR); },
+         [] { AppCls(); }});
+    SetExitTimerSeam([this] { ArmExitTimer(); });
     ui::Guard([this] { FormCreate(); });
 }
 
-TStartForm::~TStartForm() { SetReloginButtonSeam(nullptr); }
+TStartForm::~TStartForm() {
+    SetExitTimerSeam(nullptr);
+    WebInterface::SetFailureSeam({});
+    SetReloginButtonSeam(nullptr);
+}
 
 void TStartForm::WireFailureSeam() {
-    SetFailureSeam({[](const std::string& text) { ui::MessageBox(StartForm, text, "Ошибка", ui::MB_OK | ui::MB_ICONERROR); },
+    SettingsStore::SetFailureSeam({[](const std::string& text) { ui::MessageBox(StartForm, text, "Ошибка", ui::MB_OK | ui::MB_ICONERROR); },
                     [] { AppCls(); }});
 }
 
@@ -118,6 +128,7 @@ void TStartForm::FormActivate() {
 void TStartForm::Timer1Timer() {
     Timer1.SetEnabled(false);
     if (!os::FileExists(IniPath())) CreateSettingsFile();
+    StartWebServer();
     AuthECode = 0;
     if (GetFullShowState()) SpeedButton1Click();
     if (GetAutoHideState()) {
@@ -147,6 +158,28 @@ void TStartForm::CreateSettingsFile() {
     ui::MessageBox(this, "Ошибка создания файла настроек (" + os::LastErrorText() + "). Программа завершает работу.",
                    "Ошибка", ui::MB_OK | ui::MB_ICONERROR);
     AppCls();
+}
+
+void TStartForm::StartWebServer() {
+    auto box = [](const std::string& text) { ui::MessageBox(config, text, "Ошибка", ui::MB_OK | ui::MB_ICONERROR); };
+    try {
+        IdHTTPServer1.Bindings.Clear();
+        IdHTTPServer1.Bindings.Add(GetWSPort());
+        try {
+            IdHTTPServer1.SetActive(GetWSState());
+        } catch (const std::exception&) {
+            const int cause = os::GetLastError();
+            SetWSState(false);
+            IdHTTPServer1.SetActive(false);
+            box("При попытке запуска веб-сервера возникли ошибки (" + os::SysErrorMessage(cause) +
+                "). Веб-сервер не запущен.");
+        }
+    } catch (const std::exception&) {
+        const int cause = os::GetLastError();
+        IdHTTPServer1.SetActive(false);
+        box("Некорректный номер порта веб-сервера (" + os::SysErrorMessage(cause) +
+            "). Укажите допустимое значение. Веб-сервер не запущен.");
+    }
 }
 
 void TStartForm::BitBtn1Click() {

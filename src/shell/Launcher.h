@@ -13,8 +13,9 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/TrayIcon.h"
 #include "shell/SettingsStore.h"
+#include "web/WebInterface.h"
 
-class TStartForm : public ui::Form, public SettingsStore, public AccessControl {
+class TStartForm : public ui::Form, public SettingsStore, public AccessControl, public WebInterface {
 public:
     TStartForm();
     ~TStartForm() override;
@@ -42,6 +43,8 @@ public:
     ui::Timer Timer1{2600, false};  // the start-up step, started by the creation
     ui::Timer Timer2{60000, true};  // the web request log's flush
     ui::Timer Timer3{1000, false};  // the exit timer
+    // Last, so it is switched off (its connections joined) before the controls go.
+    http::TIdHTTPServer IdHTTPServer1;
 
     // Shared services.
     void eaccs(uint8_t AccessLevel);
@@ -84,6 +87,8 @@ public:
 private:
     // Start-up: a missing settings file is made from the template and the settings dialog shown.
     void CreateSettingsFile();
+    // Start-up: binds the web server to the configured port and switches it as the settings say.
+    void StartWebServer();
 };
 
 extern TStartForm* StartForm;

@@ -1,70 +1,17 @@
 // The built program, copied into an empty folder of its own and started under the offscreen platform.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "e2e/RunningProgram.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
 #include "shell/SettingsStore.h"
 #include "support/TempFolder.h"
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-class RunningProgram {
-public:
-    RunningProgram(const std::string& folder, std::vector<std::string> args) {
-        const std::string program = folder + "/velmor";
-        std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor", program);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*e);
-        env.emplace_back("QT_QPA_PLATFORM=offscreen");
-        args.insert(args.begin(), program);
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        started = Clock::now();
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    }
-
-    ~RunningProgram() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-
-    bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-    // Waits until done() holds or the time since the start is up.
-    template <class F>
-    bool Within(std::chrono::milliseconds limit, F done) const {
-        while (!done()) {
-            if (Clock::now() - started > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-    Clock::time_point started;
-
-private:
-    pid_t pid_ = -1;
-};
 
 std::string TemplateText() { return text::LinesText(SettingsStore::DefaultIniStorage()); }
 

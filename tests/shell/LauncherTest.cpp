@@ -158,6 +158,55 @@ TEST_F(MainWindow, TruthValueThatDoesNotConvertGoesToTheDefaultErrorBoxAndNoLogi
     EXPECT_FALSE(ui::Application::Terminated()) << "the program carries on";
 }
 
+TEST_F(MainWindow, StartUpStepSwitchesTheWebServerAsTheSettingsSay) {
+    SettingsStore::SetWSPort(0);  // any free port
+    SettingsStore::SetWSState(true);
+    StartUp();
+    EXPECT_TRUE(StartForm->IdHTTPServer1.Active());
+    EXPECT_NE(StartForm->IdHTTPServer1.LocalPort(), 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(MainWindow, StartUpStepWebServerFailures) {
+    struct Case {
+        const char* port;
+        bool portInUse;
+        const char* prefix;
+        const char* suffix;
+        const char* stateAfter;
+    };
+    const Case cases[] = {
+        {"порт", false, "Некорректный номер порта веб-сервера (",
+         "). Укажите допустимое значение. Веб-сервер не запущен.", "-1"},
+        {"70000", false, "Некорректный номер порта веб-сервера (",
+         "). Укажите допустимое значение. Веб-сервер не запущен.", "-1"},
+        {nullptr, true, "При попытке запуска веб-сервера возникли ошибки (", "). Веб-сервер не запущен.", "0"},
+    };
+    for (const Case& c : cases) {
+        http::TIdHTTPServer holder;  // keeps a port busy
+        holder.Bindings.Add(0);
+        holder.SetActive(true);
+        SettingsStore::WriteCf(SettingsStore::WSPort, c.port ? c.port : std::to_string(holder.LocalPort()));
+        SettingsStore::SetWSState(true);
+        dialogs.boxes.clear();
+        StartUp();
+        EXPECT_FALSE(StartForm->IdHTTPServer1.Active()) << c.prefix;
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << c.prefix;
+        const auto& box = dialogs.boxes[0];
+        EXPECT_THAT(box.text, StartsWith(c.prefix));
+        EXPECT_EQ(box.text.substr(box.text.size() - std::string(c.suffix).size()), c.suffix);
+        EXPECT_EQ(box.caption, "Ошибка");
+        EXPECT_EQ(box.icon, ui::test::BoxIcon::Error);
+        EXPECT_EQ(box.owner, config);
+        EXPECT_EQ(SettingsStore::ReadCf(SettingsStore::WSState), c.stateAfter);
+        EXPECT_EQ(modals.size(), 1u) << "the start goes on to the login";
+        windows.reset();
+        modals.clear();
+    }
+    const std::string inUse = "При попытке запуска веб-сервера возникли ошибки (" + os::SysErrorMessage(EADDRINUSE);
+    EXPECT_EQ(dialogs.boxes[0].text.rfind(inUse, 0), 0u) << "the system text names the cause";
+}
+
 TEST_F(MainWindow, FullShowStateStartsExpanded) {
     SettingsStore::SetFullShowState(true);
     Start();

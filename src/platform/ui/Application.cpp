@@ -8,6 +8,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,11 @@ struct AppState {
     Form* mainForm = nullptr;
     bool terminated = false;
     QEventLoop* mainLoop = nullptr;
+    // Workers waiting in Synchronize; Terminate releases them, since the main thread may join them
+    // while the program ends and must not wait on their calls in turn.
+    std::mutex waitLock;
+    std::condition_variable waitDone;
+    std::atomic<bool> ending{false};
     std::vector<std::function<void()>*> modals;  // innermost last
 };
 
@@ -110,6 +117,11 @@ void Application::Run() {
 void Application::Terminate() {
     AppState& s = State();
     s.terminated = true;
+    {
+        std::lock_guard lock(s.waitLock);
+        s.ending = true;
+    }
+    s.waitDone.notify_all();
     std::vector<std::function<void()>*> open = s.modals;
     for (auto it = open.rbegin(); it != open.rend(); ++it) (**it)();
     if (s.mainLoop) s.mainLoop->exit(0);
@@ -128,18 +140,47 @@ void Application::Synchronize(const std::function<void()>& call) {
         call();
         return;
     }
-    std::exception_ptr failure;
+    AppState& s = State();
+    struct Pending {
+        std::function<void()> call;
+        std::exception_ptr failure;
+        bool started = false;
+        bool done = false;
+        bool abandoned = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->call = call;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [&] {
+        [pending, &s] {
+            {
+                std::lock_guard lock(s.waitLock);
+                if (pending->abandoned) return;
+                pending->started = true;
+            }
+            std::exception_ptr failure;
             try {
-                call();
+                pending->call();
             } catch (...) {
                 failure = std::current_exception();
             }
+            {
+                std::lock_guard lock(s.waitLock);
+                pending->failure = failure;
+                pending->done = true;
+            }
+            s.waitDone.notify_all();
         },
-        Qt::BlockingQueuedConnection);
-    if (failure) std::rethrow_exception(failure);
+        Qt::QueuedConnection);
+    std::unique_lock lock(s.waitLock);
+    // A call the main thread has begun is waited for: it may use the caller's locals.
+    s.waitDone.wait(lock, [&] { return pending->done || (s.ending && !pending->started); });
+    if (!pending->done) {
+        // The program is ending: the call is dropped rather than run after its caller returned.
+        pending->abandoned = true;
+        return;
+    }
+    if (pending->failure) std::rethrow_exception(pending->failure);
 }
 
 bool Application::IsMainThread() {
@@ -179,7 +220,10 @@ ModalScope::~ModalScope() {
 }  // namespace detail
 
 namespace test {
-void ResetTerminated() { State().terminated = false; }
+void ResetTerminated() {
+    State().terminated = false;
+    State().ending = false;
+}
 }  // namespace test
 
 }  // namespace ui

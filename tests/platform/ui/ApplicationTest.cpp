@@ -111,4 +111,23 @@ TEST(Application, RunReturnsAtOnceWhenTerminateCameFirst) {
     EXPECT_FALSE(main.Visible()) << "the main form is not shown for a program that already ended";
 }
 
+// While the program ends the main thread may join a worker (the web server's connections); a worker
+// waiting for a box must then be released instead of holding the end of the program.
+TEST(Application, TerminateReleasesAWorkerWaitingForTheMainThread) {
+    ui::test::DialogRecorder boxes;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        ui::MessageBox(nullptr, "Ошибка", "Ошибка", ui::MB_OK | ui::MB_ICONERROR);
+        returned = true;
+    });
+    while (!returned) {
+        ui::Application::Terminate();  // never processes the queued box
+        std::this_thread::yield();
+    }
+    worker.join();
+    ui::Application::ProcessMessages();
+    EXPECT_TRUE(boxes.boxes.empty()) << "a box dropped at the end is not shown afterwards";
+    ui::test::ResetTerminated();
+}
+
 }  // namespace

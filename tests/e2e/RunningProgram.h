@@ -1,0 +1,70 @@
+#pragma once
+// The built program, copied into a folder of its own and started under the offscreen platform.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using Clock = std::chrono::steady_clock;
+
+class RunningProgram {
+public:
+    RunningProgram(const std::string& folder, std::vector<std::string> args) {
+        const std::string program = folder + "/velmor";
+        std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor", program);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*e);
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        args.insert(args.begin(), program);
+        std::vector<char*> argv, envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        started = Clock::now();
+        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    }
+
+    ~RunningProgram() {
+        if (pid_ <= 0 || exited_) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    bool Running() {
+        if (pid_ <= 0 || exited_) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == 0) return true;
+        exited_ = true;
+        status_ = status;
+        return false;
+    }
+    // The wait status once the program has ended (see Running).
+    int Status() const { return status_; }
+
+    // Waits until done() holds or the time since the start is up.
+    template <class F>
+    bool Within(std::chrono::milliseconds limit, F done) const {
+        while (!done()) {
+            if (Clock::now() - started > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    Clock::time_point started;
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+};

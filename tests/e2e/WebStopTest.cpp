@@ -1,0 +1,90 @@
+// The web server as the program's start-up step switches it on, and the web stop request ending the
+// program about a second after its answer.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e2e/RunningProgram.h"
+#include "platform/http/HttpTestClient.h"
+#include "platform/os/Os.h"
+#include "platform/text/StringList.h"
+#include "shell/SettingsStore.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+uint16_t FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+TEST(EndToEnd, StopRequestIsAnsweredFirstAndTheProgramEndsAboutASecondLater) {
+    TempFolder folder;
+    const uint16_t port = FreePort();
+    std::vector<std::string> lines = SettingsStore::DefaultIniStorage();
+    lines[SettingsStore::WSPort] = std::to_string(port);
+    lines[SettingsStore::WSState] = "-1";
+    lines[SettingsStore::AutoHideState] = "-1";  // no login dialog in the way
+    ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(), SettingsStore::CrCf(text::LinesText(lines), 1)));
+
+    RunningProgram program(folder.path(), {});
+    httptest::Answer index;
+    ASSERT_TRUE(program.Within(std::chrono::seconds(15), [&] {
+        index = httptest::Request(port, "GET", "/index.htm");
+        return index.answered;
+    })) << "the start-up step switches the server on";
+    EXPECT_EQ(index.status, 200);
+
+    const httptest::Answer stop = httptest::Request(port, "POST", "/terminate_exe.htm");
+    const auto answeredAt = Clock::now();
+    ASSERT_TRUE(stop.answered);
+    EXPECT_EQ(stop.status, 200);
+    EXPECT_NE(stop.body.find("Запрос на завершение работы приложения принят."), std::string::npos);
+
+    ASSERT_TRUE(program.Within(std::chrono::seconds(30), [&] { return !program.Running(); }));
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - answeredAt);
+    EXPECT_GE(after.count(), 800) << "the exit timer waits a second";
+    EXPECT_LE(after.count(), 5000);
+    EXPECT_TRUE(WIFEXITED(program.Status()));
+    EXPECT_EQ(WEXITSTATUS(program.Status()), 0);
+}
+
+TEST(EndToEnd, PortInUseLeavesTheServerOffAndSwitchesTheSettingOff) {
+    TempFolder folder;
+    // Hold the port on all addresses so the program cannot bind it.
+    int holder = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_addr = in6addr_any;
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    socklen_t len = sizeof addr;
+    getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len);
+    const uint16_t port = ntohs(addr.sin6_port);
+
+    std::vector<std::string> lines = SettingsStore::DefaultIniStorage();
+    lines[SettingsStore::WSPort] = std::to_string(port);
+    lines[SettingsStore::WSState] = "-1";
+    lines[SettingsStore::AutoHideState] = "-1";
+    ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(), SettingsStore::CrCf(text::LinesText(lines), 1)));
+
+    RunningProgram program(folder.path(), {});
+    EXPECT_TRUE(program.Within(std::chrono::seconds(15),
+                               [&] { return SettingsStore::ReadCf(SettingsStore::WSState) == "0"; }));
+    close(holder);
+}
+
+}  // namespace
