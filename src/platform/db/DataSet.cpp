@@ -47,6 +47,21 @@ std::string FormatDateText(std::string_view stored) {
     return text::FromUtf8(stored);
 }
 
+// What AsString gives for a stored value of a field of this type.
+std::string Display(const ValueView& v, FieldType type) {
+    switch (v.kind) {
+        case Value::Null: return {};
+        case Value::Int:
+            if (type == FieldType::Boolean) return v.i ? "True" : "False";
+            if (type == FieldType::Currency) return text::QuantToStr(v.i * text::QuantScale);
+            return text::IntToStr(v.i);
+        case Value::Real: return text::QuantToStr(text::QuantFromDouble(v.r));
+        case Value::Text: return type == FieldType::DateTime ? FormatDateText(v.bytes) : text::FromUtf8(v.bytes);
+        case Value::Blob: return std::string(v.bytes);
+    }
+    return {};
+}
+
 }  // namespace
 
 // ---- Field
@@ -74,20 +89,7 @@ void Field::Write(Value value) {
 
 bool Field::IsNull() const { return Read().kind == Value::Null; }
 
-std::string Field::AsString() const {
-    const ValueView v = Read();
-    switch (v.kind) {
-        case Value::Null: return {};
-        case Value::Int:
-            if (type_ == FieldType::Boolean) return v.i ? "True" : "False";
-            if (type_ == FieldType::Currency) return text::QuantToStr(v.i * text::QuantScale);
-            return text::IntToStr(v.i);
-        case Value::Real: return text::QuantToStr(text::QuantFromDouble(v.r));
-        case Value::Text: return type_ == FieldType::DateTime ? FormatDateText(v.bytes) : text::FromUtf8(v.bytes);
-        case Value::Blob: return std::string(v.bytes);
-    }
-    return {};
-}
+std::string Field::AsString() const { return Display(Read(), type_); }
 
 int64_t Field::AsLargeInt() const {
     const ValueView v = Read();
@@ -452,6 +454,14 @@ void DataSet::Refresh() {
     if (recNo_ > count) recNo_ = count;
     if (recNo_ > 0) DoFetch(recNo_);
     Notify(DataEvent::DataSetChange);
+}
+
+std::string DataSet::RecordText(int recNo, int field) {
+    const Field& f = Fields(field);
+    CheckActive();
+    if (state_ == DataSetState::Edit && recNo == recNo_) return f.AsString();
+    if (recNo < 1 || recNo > DoRecordCount()) return {};
+    return Display(DoPeek(recNo, field), f.DataType());
 }
 
 int DataSet::DoPost(bool, const std::vector<Value>&, const std::vector<bool>&) {

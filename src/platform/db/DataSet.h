@@ -162,6 +162,11 @@ public:
     // Reads the current record and the record list again.
     void Refresh();
 
+    // A field of any record as AsString gives it, without making that record current: a data grid
+    // shows the records around the current one. The current record in edit mode gives its edited
+    // value; a record that has no row gives an empty text.
+    std::string RecordText(int recNo, int field);
+
 protected:
     // The dataset's own part of opening: connection_ is set; AddField for each column.
     virtual void DoOpen() = 0;
@@ -173,6 +178,9 @@ protected:
     // Makes record recNo (1..count) current; false when it is gone.
     virtual bool DoFetch(int recNo) = 0;
     virtual ValueView DoCell(int field) const = 0;
+    // A field of record recNo (1..count) as stored, leaving the current record as it is; a null
+    // value when the row is gone.
+    virtual ValueView DoPeek(int recNo, int field) = 0;
     // Writes the edited record; returns the record number of the written row.
     virtual int DoPost(bool inserting, const std::vector<Value>& row, const std::vector<bool>& modified);
     virtual void DoDelete();

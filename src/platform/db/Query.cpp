@@ -265,8 +265,15 @@ bool Query::DoFetch(int recNo) {
     return true;
 }
 
-ValueView Query::DoCell(int field) const {
-    const Cell& cell = CellAt(current_ * static_cast<size_t>(FieldCount()) + static_cast<size_t>(field));
+ValueView Query::DoCell(int field) const { return View(current_, field); }
+
+ValueView Query::DoPeek(int recNo, int field) {
+    if (recNo < 1 || static_cast<size_t>(recNo) > rowCount_) return {};
+    return View(static_cast<size_t>(recNo - 1), field);
+}
+
+ValueView Query::View(size_t row, int field) const {
+    const Cell& cell = CellAt(row * static_cast<size_t>(FieldCount()) + static_cast<size_t>(field));
     switch (cell.kind) {
         case Value::Int: return ValueView{Value::Int, cell.i, 0, {}};
         case Value::Real: return ValueView{Value::Real, 0, cell.r, {}};

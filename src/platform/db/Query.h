@@ -89,6 +89,7 @@ protected:
     int DoRecordCount() override { return static_cast<int>(rowCount_); }
     bool DoFetch(int recNo) override;
     ValueView DoCell(int field) const override;
+    ValueView DoPeek(int recNo, int field) override;
 
 private:
     // The rows are kept in chunks that never move, so a large result costs no copying while it grows.
@@ -106,6 +107,7 @@ private:
 
     const Cell& CellAt(size_t index) const { return cells_[index / kCellChunk][index % kCellChunk]; }
     Cell& NewCell();
+    ValueView View(size_t row, int field) const;
     uint64_t Keep(const void* data, size_t length);
 
     void SqlChanged();

@@ -179,6 +179,16 @@ ValueView Table::DoCell(int field) const {
     return ValueView{v.kind, v.i, v.r, v.bytes};
 }
 
+ValueView Table::DoPeek(int recNo, int field) {
+    if (recNo < 1 || recNo > static_cast<int>(rowids_.size())) return {};
+    const auto position = static_cast<size_t>(recNo - 1);
+    const Block& block = LoadBlock(position / kBlock);
+    const size_t row = position % kBlock;
+    if (!block.present[row]) return {};
+    const Value& v = block.values[row * static_cast<size_t>(FieldCount()) + static_cast<size_t>(field)];
+    return ValueView{v.kind, v.i, v.r, v.bytes};
+}
+
 int Table::DoPost(bool inserting, const std::vector<Value>& row, const std::vector<bool>& modified) {
     std::vector<int> columns;
     for (int c = 0; c < FieldCount(); ++c)
@@ -226,6 +236,5 @@ void Table::DoDelete() {
 }
 
 void Table::DoRefresh() { listValid_ = false; }
-
 
 }  // namespace db

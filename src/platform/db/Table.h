@@ -33,6 +33,7 @@ protected:
     int DoRecordCount() override;
     bool DoFetch(int recNo) override;
     ValueView DoCell(int field) const override;
+    ValueView DoPeek(int recNo, int field) override;
     int DoPost(bool inserting, const std::vector<Value>& row, const std::vector<bool>& modified) override;
     void DoDelete() override;
     void DoRefresh() override;
