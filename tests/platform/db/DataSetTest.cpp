@@ -63,4 +63,26 @@ TEST_F(DataSourceTest, ForgetsADatasetThatIsDestroyed) {
     EXPECT_EQ(Take(), std::vector<DataEvent>{DataEvent::DataSetChange});
 }
 
+TEST_F(DataSourceTest, AnyRecordIsReadWithoutMovingTheCurrentOne) {
+    // A grid reads the rows around the current record; the record being edited must stay where it is.
+    table_.Open();
+    table_.SetRecNo(2);
+    table_.Edit();
+    table_.FieldByName("S_name").SetAsString("Б");
+    EXPECT_EQ(table_.RecordText(1, 1), "A");
+    EXPECT_EQ(table_.RecordText(2, 1), "Б") << "the current record shows its edit";
+    EXPECT_EQ(table_.RecordText(3, 0), "3");
+    EXPECT_EQ(table_.RecordText(4, 1), "");
+    EXPECT_EQ(table_.RecNo(), 2);
+    table_.Post();
+    EXPECT_EQ(db_.Scalar("SELECT S_name FROM STORAGE WHERE S_code=2"), "Б") << "the edit went to its own row";
+
+    query_.SQL.Add("SELECT S_code,S_name FROM STORAGE ORDER BY S_code DESC");
+    query_.Open();
+    EXPECT_EQ(query_.RecordText(3, 1), "A");
+    EXPECT_EQ(query_.RecordText(2, 1), "Б");
+    EXPECT_EQ(query_.RecNo(), 1);
+    EXPECT_EQ(query_.Fields(1).AsString(), "C");
+}
+
 }  // namespace
