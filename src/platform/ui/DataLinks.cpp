@@ -41,7 +41,10 @@ int GridLink::ColumnCount() const {
     return dataSet ? dataSet->FieldCount() : 0;
 }
 
-std::string GridLink::ColumnTitle(int column) const { return ActiveDataSet()->Fields(column).FieldName(); }
+std::string GridLink::ColumnTitle(int column) const {
+    const db::DataSet* dataSet = ActiveDataSet();
+    return dataSet ? dataSet->Fields(column).FieldName() : std::string();
+}
 
 std::string GridLink::Cell(int row, int column) const {
     db::DataSet* dataSet = ActiveDataSet();
