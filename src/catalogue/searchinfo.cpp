@@ -1,22 +1,18 @@
 #include "catalogue/searchinfo.h"
 
-#include <exception>
 #include <string>
 
+#include "catalogue/ApplyTables.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Pictures.h"
 #include "catalogue/searchreactiv.h"
 #include "platform/text/Regional.h"
-#include "platform/ui/Dialogs.h"
 #include "reports/rashreport.h"
 #include "shell/Launcher.h"
 
 Tinfoform* infoform = nullptr;
 uint8_t PickMode = 0;
 bool InfoIsEquipment = false;
-uint8_t searchinfo::CodeWrapLength = 0;
-
-using searchinfo::CodeWrapLength;
 
 namespace {
 
@@ -211,23 +207,4 @@ void Tinfoform::N2Click() { Close(); }
 void Tinfoform::N6Click() { TStartForm::HelpExec(); }
 void Tinfoform::N7Click() { TStartForm::AboutBox(); }
 
-void Tinfoform::ApplyTables() {
-    if (TStartForm::nilbd() && AuthECode >= 1 && AuthECode <= 3) {
-        ui::MessageBox(this, "Имя базы данных не задано или недостаточно прав.", "Ошибка подключения к базе данных",
-                       ui::MB_OK | ui::MB_ICONERROR);
-        Panel1.Hide();
-        return;
-    }
-    try {
-        Panel1.Show();
-        const std::string alias = TStartForm::GetBDName();
-        for (db::Query* query : {&Query1, &Query2, &Query3, &Query4}) query->SetDatabaseName(alias);
-    } catch (const std::exception&) {
-        ui::MessageBox(this,
-                       "Не удалось корректно подключиться и получить данные из базы данных \"" +
-                           TStartForm::GetBDName() + "\". Имя базы данных сброшено.",
-                       "Ошибка подключения к базе данных", ui::MB_OK | ui::MB_ICONERROR);
-        TStartForm::ResetBDName();
-        Panel1.Hide();
-    }
-}
+void Tinfoform::ApplyTables() { catalogue::ApplyTables(*this, {1, 2, 3}, Panel1, {&Query1, &Query2, &Query3, &Query4}); }

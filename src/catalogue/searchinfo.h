@@ -17,15 +17,13 @@ extern uint8_t PickMode;
 // is_equipment of the item the last successful lookup found.
 extern bool InfoIsEquipment;
 
-namespace searchinfo {
-// The code length at which typing in the code box starts over: 4 from each showing, then one more
-// than the number of digits of the item count. The entry window keeps one of its own.
-extern uint8_t CodeWrapLength;
-}  // namespace searchinfo
-
 class Tinfoform : public ui::Form {
 public:
     Tinfoform();
+
+    // The code length at which typing in the code box starts over: 4 from each showing, then one more
+    // than the number of digits of the item count. One per program; the entry window keeps its own.
+    static inline uint8_t CodeWrapLength = 0;
 
     db::Query Query1;  // items
     db::Query Query2;  // the item's danger class

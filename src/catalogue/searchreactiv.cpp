@@ -3,10 +3,11 @@
 #include <exception>
 #include <string>
 
+#include "catalogue/ApplyTables.h"
 #include "catalogue/CatalogueTables.h"
+#include "catalogue/prihrash.h"
 #include "catalogue/searchinfo.h"
 #include "platform/text/Regional.h"
-#include "platform/ui/Dialogs.h"
 #include "shell/Launcher.h"
 
 Tsearchim* searchim = nullptr;
@@ -49,11 +50,7 @@ void Tsearchim::FormShow() {
         if (Query1.DatabaseName().empty()) Query1.SetDatabaseName(TStartForm::GetBDName());
         SearchReq();
     } catch (const std::exception&) {
-        ui::MessageBox(this,
-                       "Не удалось корректно подключиться и получить данные из базы данных \"" +
-                           TStartForm::GetBDName() + "\". Имя базы данных сброшено.",
-                       "Ошибка подключения к базе данных", ui::MB_OK | ui::MB_ICONERROR);
-        TStartForm::ResetBDName();
+        catalogue::ConnectFailed(*this);
     }
 }
 
@@ -67,7 +64,10 @@ void Tsearchim::Button2Click() {
     if (Query1.RecordCount() > 0) {
         if (Query1.RecNo() < 1) Query1.SetRecNo(1);
         const std::string code = text::IntToStr(Query1.FieldByName(catalogue::field::R_code).AsInteger());
-        if (SearchCaller == 0) {
+        if (SearchCaller != 0) {
+            priras->ComboBox1.SetText(code);
+            priras->ReactDataFromCodeInteract();
+        } else {
             infoform->Edit1.SetText(code);
             infoform->ReactDataFromCodeInteract();
         }

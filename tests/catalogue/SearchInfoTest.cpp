@@ -193,15 +193,15 @@ TEST_F(InfoWindow, CodeWrapsAtOneMoreThanTheDigitsOfTheItemCount) {
             AddNumberedItems(c.items);
             items = c.items;
         }
-        searchinfo::CodeWrapLength = 0;
+        Tinfoform::CodeWrapLength = 0;
         infoform->Edit1.Clear();
         Open([&] {
-            EXPECT_EQ(searchinfo::CodeWrapLength, 4) << "each showing starts with 4";
+            EXPECT_EQ(Tinfoform::CodeWrapLength, 4) << "each showing starts with 4";
             Type(c.typed);
             EXPECT_EQ(infoform->Edit1.Text(), c.box);
             EXPECT_EQ(infoform->Edit1.SelStart(), static_cast<int>(c.box.size()));
             EXPECT_EQ(infoform->Edit2.Text(), c.shown);
-            EXPECT_EQ(searchinfo::CodeWrapLength, c.wrap);
+            EXPECT_EQ(Tinfoform::CodeWrapLength, c.wrap);
         });
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CatalogueWindows.h"
+#include "catalogue/prihrash.h"
 #include "catalogue/searchinfo.h"
 #include "platform/ui/TestHooks.h"
 #include "shell/Launcher.h"
@@ -117,6 +118,30 @@ TEST_F(SearchDialog, OkWritesTheChosenCodeIntoTheInformationWindowWhichShowsTheI
     };
     StartForm->BitBtn2Click();
     EXPECT_THAT(modals, ElementsAre(infoform, searchim));
+}
+
+TEST_F(SearchDialog, OkWritesTheChosenCodeIntoTheEntryWindowWhichShowsTheItemOfItsKind) {
+    Add(3, "pH-метр лабораторный", false, 15, 1, "", "Реактив с тем же кодом");
+    AuthECode = 2;
+    SearchCaller = 0;
+    onModal = [&](ui::Form& form) {
+        if (&form == priras) {
+            priras->RadioButton2.SetChecked(true);
+            ui::test::Click(priras->SpeedButton1);
+            EXPECT_EQ(SearchCaller, 1);
+            EXPECT_EQ(priras->ComboBox1.Text(), "3") << "written back by the dialog";
+            EXPECT_EQ(priras->Edit1.Text(), "pH-метр") << "and looked up under the kind chosen there";
+            EXPECT_EQ(priras->Memo1.Text(), "С электродом");
+        } else if (&form == searchim) {
+            Retype("PH-");
+            EXPECT_THAT(Column0(searchim->DBGrid1), ElementsAre("3", "3"));
+            ui::test::Click(searchim->Button2);
+            EXPECT_TRUE(AskedToClose());
+        }
+    };
+    StartForm->BitBtn1Click();
+    EXPECT_THAT(modals, ElementsAre(priras, searchim));
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(SearchDialog, ShowingSearchesForTheCallersNameAndOkTakesTheRowChosenInTheGrid) {
