@@ -296,7 +296,8 @@ TEST_F(InfoWindow, PickModeLooksTheCodeUpAndHandsTheCodeBoxBackHoweverTheWindowC
         infoform->Button2.Show();
         Open([&] {
             EXPECT_EQ(infoform->Edit2.Text(), "Предмет 3") << "looked up at the showing";
-            Type("5");
+            infoform->Edit1.SetSelStart(1);
+            Type("5");  // "35" wraps to "5"
             EXPECT_EQ(infoform->Edit1.Text(), "5");
             c.close();
             EXPECT_EQ(infoform->ModalResult(), ui::mrCancel) << "closed by the window itself";
