@@ -191,10 +191,13 @@ void DBGrid::SetDataSource(db::DataSource* source) {
         *source,
         [&d, follow] {
             d.model->Reset(d.rows.get());
+            // As wide as the field texts, which the class library's grid gives room for.
+            ViewOf(d)->resizeColumnsToContents();
             follow();
         },
         follow);
     d.model->Reset(d.rows.get());
+    ViewOf(d)->resizeColumnsToContents();
     follow();
 }
 void DBGrid::Refresh() {
