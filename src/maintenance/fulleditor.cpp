@@ -39,6 +39,8 @@ Tfulledit::Tfulledit() {
     Panel1.SetHeight(41);
     Panel1.SetAlign(ui::Align::Bottom);
     DBGrid1.SetAlign(ui::Align::Client);
+    DBGrid1.SetDataSource(&DataSource1);
+    DBNavigator1.SetDataSource(&DataSource1);
     DBNavigator1.SetBounds(1, 1, 460, 41);
     Label1.SetCaption("Выбрана таблица:");
     Label2.SetCaption("нет");
@@ -75,9 +77,9 @@ void Tfulledit::NormalPanel() {
     Label2.SetBounds(576, 16, Label2.Width(), Label2.Height());
     DBImage1.Hide();
     SpeedButton1.Hide();
-    DBImage1Link.SetAutoDisplay(false);
-    DBImage1Link.SetDataSource(nullptr);
-    DBImage1Link.SetDataField("");
+    DBImage1.SetAutoDisplay(false);
+    DBImage1.SetDataSource(nullptr);
+    DBImage1.SetDataField("");
 }
 
 void Tfulledit::ImagePanel() {
@@ -86,9 +88,9 @@ void Tfulledit::ImagePanel() {
     Label2.SetBounds(104, 56, Label2.Width(), Label2.Height());
     DBImage1.Show();
     SpeedButton1.Show();
-    DBImage1Link.SetDataSource(&DataSource1);
-    DBImage1Link.SetDataField(catalogue::field::W_ico);
-    DBImage1Link.SetAutoDisplay(true);
+    DBImage1.SetDataSource(&DataSource1);
+    DBImage1.SetDataField(catalogue::field::W_ico);
+    DBImage1.SetAutoDisplay(true);
 }
 
 void Tfulledit::FormShow() {

@@ -7,7 +7,6 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataControls.h"
-#include "platform/ui/DataLinks.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"
@@ -51,10 +50,6 @@ public:
     ui::DBImage DBImage1{Panel1};
     ui::Timer Timer1{300, false};
     ui::OpenPictureDialog OpenPictureDialog1;
-
-    ui::GridLink DBGrid1Link{DBGrid1, &DataSource1};
-    ui::NavigatorLink DBNavigator1Link{DBNavigator1, &DataSource1};
-    ui::ImageLink DBImage1Link{DBImage1};
 
     void ApplyTables();
     void NormalPanel();

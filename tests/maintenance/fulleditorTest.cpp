@@ -160,9 +160,9 @@ TEST_F(TableEditor, EachTableWithItsLayout) {
             EXPECT_EQ(fulledit->Label1.Left(), c.picture ? 8 : 480);
             EXPECT_EQ(fulledit->Label1.Top(), c.picture ? 56 : 16);
             EXPECT_EQ(fulledit->Label2.Left(), c.picture ? 104 : 576);
-            EXPECT_EQ(fulledit->DBImage1Link.DataSource(), c.picture ? &fulledit->DataSource1 : nullptr);
-            EXPECT_EQ(fulledit->DBImage1Link.DataField(), c.picture ? "W_ico" : "");
-            EXPECT_EQ(fulledit->DBImage1Link.AutoDisplay(), c.picture);
+            EXPECT_EQ(fulledit->DBImage1.DataSource(), c.picture ? &fulledit->DataSource1 : nullptr);
+            EXPECT_EQ(fulledit->DBImage1.DataField(), c.picture ? "W_ico" : "");
+            EXPECT_EQ(fulledit->DBImage1.AutoDisplay(), c.picture);
         }
     });
 }

@@ -11,6 +11,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Internal.h"
 
 namespace ui {
@@ -51,79 +52,109 @@ public:
         source = s;
         endResetModel();
     }
+    // Every cell may show another value; rows and columns stay.
+    void Update() {
+        const int rows = rowCount({}), columns = columnCount({});
+        if (rows > 0 && columns > 0) emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+    }
 };
 
-// The rows of a data source's dataset, read when the dataset opens or changes. Reading walks the
-// records and puts the current one back; the moves it makes are not the grid's to follow.
+// The records of a data source's dataset as grid rows, row n showing record n + 1, read as the grid
+// asks for them without moving the current record. The records of a dataset that can be modified (a
+// table) are edited in the grid: an edit puts the record into edit mode, and the record is written
+// when the grid leaves its row or the record is posted. A record being inserted shows as the last row.
 class DataSetRows : public GridSource {
 public:
-    DataSetRows(db::DataSource& source, std::function<void()> changed, std::function<void()> scrolled)
-        : source_(source) {
-        listener_ = source_.AddListener([this, changed = std::move(changed), scrolled = std::move(scrolled)](db::DataEvent e) {
-            if (reading_) return;
-            if (e == db::DataEvent::DataSetChange) {
-                Read();
-                changed();
-            } else if (e == db::DataEvent::DataSetScroll) {
-                scrolled();
-            }
-        });
-        Read();
+    // changed(reshaped): the rows changed; reshaped when rows or columns came or went, or the dataset
+    // was opened, closed, replaced or read anew. follow(): another record became current.
+    DataSetRows(db::DataSource& source, std::function<void(bool reshaped)> changed, std::function<void()> follow)
+        : source_(source), changed_(std::move(changed)), follow_(std::move(follow)) {
+        listener_ = source_.AddListener([this](db::DataEvent e) { DataChanged(e); });
+        Count();
     }
     ~DataSetRows() override { source_.RemoveListener(listener_); }
     DataSetRows(const DataSetRows&) = delete;
     DataSetRows& operator=(const DataSetRows&) = delete;
 
-    int ColumnCount() const override { return static_cast<int>(titles_.size()); }
-    std::string ColumnTitle(int column) const override { return titles_[static_cast<size_t>(column)]; }
-    int RowCount() const override { return static_cast<int>(rows_.size()); }
+    int ColumnCount() const override {
+        const db::DataSet* ds = Open();
+        return ds ? ds->FieldCount() : 0;
+    }
+    std::string ColumnTitle(int column) const override {
+        const db::DataSet* ds = Open();
+        return ds ? ds->Fields(column).FieldName() : std::string();
+    }
+    int RowCount() const override { return rows_; }
     std::string Cell(int row, int column) const override {
-        return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+        db::DataSet* ds = Open();
+        if (!ds || row >= rows_) return {};
+        const db::Field& field = ds->Fields(column);
+        std::string text = Inserted(*ds, row) ? field.AsString() : ds->RecordText(row + 1, column);
+        // A grid shows no bytes of a binary field, only whether it holds any.
+        if (field.DataType() == db::FieldType::Blob) return text.empty() ? "(Graphic)" : "(GRAPHIC)";
+        return text;
+    }
+    bool CanEdit() const override {
+        const db::DataSet* ds = Open();
+        return ds && ds->CanModify();
+    }
+    void SetCell(int row, int column, const std::string& text) override {
+        db::DataSet* ds = Open();
+        if (!ds) return;
+        db::Field& field = ds->Fields(column);
+        if (field.DataType() == db::FieldType::Blob) return;
+        // The grid repaints the cell when the edit ends; only a record written on the way reshapes it.
+        settingCell_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{settingCell_};
+        if (!Inserted(*ds, row) && ds->RecNo() != row + 1) ds->SetRecNo(row + 1);
+        ds->Edit();
+        field.SetAsString(text);
     }
 
     // The current record as a grid row; -1 when there is none.
     int CurrentRow() const {
-        db::DataSet* ds = source_.GetDataSet();
-        return ds && ds->Active() ? ds->RecNo() - 1 : -1;
+        const db::DataSet* ds = Open();
+        if (!ds) return -1;
+        return ds->State() == db::DataSetState::Insert ? rows_ - 1 : ds->RecNo() - 1;
     }
+    // Leaving a record being edited or inserted writes it, as moving the dataset does.
     void MoveTo(int row) {
-        db::DataSet* ds = source_.GetDataSet();
-        if (ds && ds->Active() && row >= 0 && ds->RecNo() != row + 1) ds->SetRecNo(row + 1);
+        db::DataSet* ds = Open();
+        if (!ds || row < 0 || Inserted(*ds, row) || ds->RecNo() == row + 1) return;
+        ds->SetRecNo(row + 1);
     }
 
 private:
-    void Read() {
-        titles_.clear();
-        rows_.clear();
+    db::DataSet* Open() const {
         db::DataSet* ds = source_.GetDataSet();
-        if (!ds || !ds->Active()) return;
-        for (int f = 0; f < ds->FieldCount(); ++f) titles_.push_back(ds->Fields(f).FieldName());
-        // A record being edited is not left by reading; the rows are read once it is posted.
-        if (ds->State() != db::DataSetState::Browse) return;
-        reading_ = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{reading_};
-        const int keep = ds->RecNo();
-        const int count = ds->RecordCount();
-        rows_.reserve(static_cast<size_t>(count));
-        for (int r = 1; r <= count; ++r) {
-            ds->SetRecNo(r);
-            std::vector<std::string>& row = rows_.emplace_back();
-            for (int f = 0; f < ds->FieldCount(); ++f) {
-                const db::Field& field = ds->Fields(f);
-                row.push_back(field.DataType() == db::FieldType::Blob ? "(BLOB)" : field.AsString());
-            }
-        }
-        if (keep > 0) ds->SetRecNo(keep);
+        return ds && ds->Active() ? ds : nullptr;
+    }
+    bool Inserted(const db::DataSet& ds, int row) const {
+        return ds.State() == db::DataSetState::Insert && row == rows_ - 1;
+    }
+    void Count() {
+        db::DataSet* ds = Open();
+        rows_ = ds ? ds->RecordCount() + (ds->State() == db::DataSetState::Insert ? 1 : 0) : 0;
+    }
+    void DataChanged(db::DataEvent e) {
+        if (e == db::DataEvent::DataSetScroll) return follow_();
+        if (settingCell_ && e != db::DataEvent::DataSetChange) return;
+        const int rows = rows_, columns = columns_;
+        Count();
+        columns_ = ColumnCount();
+        changed_(e == db::DataEvent::DataSetChange || rows != rows_ || columns != columns_);
     }
 
     db::DataSource& source_;
+    std::function<void(bool)> changed_;
+    std::function<void()> follow_;
     int listener_ = 0;
-    bool reading_ = false;
-    std::vector<std::string> titles_;
-    std::vector<std::vector<std::string>> rows_;
+    int rows_ = 0;     // as the grid was last told
+    int columns_ = 0;
+    bool settingCell_ = false;
 };
 
 struct GridImpl : Control::Impl {
@@ -180,26 +211,33 @@ void DBGrid::SetDataSource(db::DataSource* source) {
     d.rows.reset();
     if (!source) return;
     auto follow = [&d] {
-        d.following = true;
-        QTableView* view = ViewOf(d);
         const int row = d.rows->CurrentRow();
+        QTableView* view = ViewOf(d);
+        if (row == view->currentIndex().row()) return;
+        d.following = true;
         if (row < 0) view->setCurrentIndex({});
         else view->setCurrentIndex(view->model()->index(row, std::max(0, view->currentIndex().column())));
         d.following = false;
     };
+    auto reshape = [&d, follow] {
+        d.following = true;
+        d.model->Reset(d.rows.get());
+        // As wide as the field texts, which the class library's grid gives room for.
+        ViewOf(d)->resizeColumnsToContents();
+        d.following = false;
+        follow();
+    };
     d.rows = std::make_unique<DataSetRows>(
         *source,
-        [&d, follow] {
-            d.model->Reset(d.rows.get());
-            // As wide as the field texts, which the class library's grid gives room for.
-            ViewOf(d)->resizeColumnsToContents();
+        [&d, reshape, follow](bool reshaped) {
+            if (reshaped) return reshape();
+            d.model->Update();
             follow();
         },
         follow);
-    d.model->Reset(d.rows.get());
-    ViewOf(d)->resizeColumnsToContents();
-    follow();
+    reshape();
 }
+
 void DBGrid::Refresh() {
     auto& d = static_cast<GridImpl&>(*d_);
     d.model->Reset(d.model->source);
@@ -244,13 +282,70 @@ DBNavigator::DBNavigator(WinControl& parent) : Control(&parent, MakeNavigator(pa
     for (size_t i = 0; i < d.buttons.size(); ++i) {
         const auto button = static_cast<Button>(i);
         QObject::connect(d.buttons[i], &QToolButton::clicked, d.buttons[i], [self, button] {
-            if (self->OnNavigate) Guard([&] { self->OnNavigate(button); });
+            Guard([&] {
+                self->Act(button);
+                if (self->OnNavigate) self->OnNavigate(button);
+            });
         });
     }
 }
 
+DBNavigator::~DBNavigator() {
+    if (source_) source_->RemoveListener(listener_);
+}
+
+void DBNavigator::SetDataSource(db::DataSource* source) {
+    if (source == source_) return;
+    if (source_) source_->RemoveListener(listener_);
+    source_ = source;
+    if (source_) listener_ = source_->AddListener([this](db::DataEvent) { UpdateButtons(); });
+    UpdateButtons();
+}
+
 void DBNavigator::SetButtonEnabled(Button button, bool enabled) {
     static_cast<NavigatorImpl&>(*d_).buttons[static_cast<size_t>(button)]->setEnabled(enabled);
+}
+
+void DBNavigator::UpdateButtons() {
+    db::DataSet* ds = source_ ? source_->GetDataSet() : nullptr;
+    if (ds && !ds->Active()) ds = nullptr;
+    const bool editing =
+        ds && (ds->State() == db::DataSetState::Edit || ds->State() == db::DataSetState::Insert);
+    const bool canModify = ds && ds->CanModify();
+    const bool up = ds && !ds->Bof();
+    const bool down = ds && !ds->Eof();
+    SetButtonEnabled(Button::First, up);
+    SetButtonEnabled(Button::Prior, up);
+    SetButtonEnabled(Button::Next, down);
+    SetButtonEnabled(Button::Last, down);
+    SetButtonEnabled(Button::Insert, canModify);
+    SetButtonEnabled(Button::Delete, canModify && !(ds->Bof() && ds->Eof()));
+    SetButtonEnabled(Button::Edit, canModify && !editing);
+    SetButtonEnabled(Button::Post, canModify && editing);
+    SetButtonEnabled(Button::Cancel, canModify && editing);
+    SetButtonEnabled(Button::Refresh, ds != nullptr);
+}
+
+void DBNavigator::Act(Button button) {
+    db::DataSet* ds = source_ ? source_->GetDataSet() : nullptr;
+    if (!ds || !ds->Active()) return;
+    switch (button) {
+        case Button::First: ds->First(); break;
+        case Button::Prior: ds->Prior(); break;
+        case Button::Next: ds->Next(); break;
+        case Button::Last: ds->Last(); break;
+        case Button::Insert: ds->Insert(); break;
+        case Button::Delete:
+            if (MessageBox(nullptr, "Удалить запись?", "Подтверждение", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+                ds->Delete();
+            break;
+        case Button::Edit: ds->Edit(); break;
+        case Button::Post: ds->Post(); break;
+        case Button::Cancel: ds->Cancel(); break;
+        case Button::Refresh: ds->Refresh(); break;
+    }
+    // A move that changes nothing sends no event, yet may reach the first or the last record.
+    UpdateButtons();
 }
 
 DBImage::DBImage(WinControl& parent) : Image(parent) {}
@@ -273,11 +368,15 @@ void DBImage::SetDataField(const std::string& field) {
     ShowField();
 }
 
+void DBImage::SetAutoDisplay(bool autoDisplay) {
+    autoDisplay_ = autoDisplay;
+    ShowField();
+}
+
 void DBImage::ShowField() {
-    const db::DataSet* data = source_ ? source_->GetDataSet() : nullptr;
+    const db::DataSet* data = source_ && autoDisplay_ ? source_->GetDataSet() : nullptr;
     const db::Field* field = data && data->Active() && data->RecNo() > 0 ? data->FindField(field_) : nullptr;
-    if (field) SetPicture(field->AsBytes());
-    else ClearPicture();
+    if (!field || !SetPicture(field->AsBytes())) ClearPicture();
 }
 
 }  // namespace ui

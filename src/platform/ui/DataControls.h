@@ -1,6 +1,7 @@
 #pragma once
 // The data-aware controls. A grid shows a GridSource or the dataset of a data source, the navigator
-// reports its buttons, the picture control shows the picture field of a data source's current record.
+// acts on a data source's dataset and reports its buttons, the picture control shows the picture
+// field of a data source's current record.
 #include <functional>
 #include <string>
 
@@ -31,9 +32,12 @@ public:
     ~DBGrid() override;
     // nullptr shows nothing. The source must outlive the grid or be replaced first.
     void SetSource(GridSource* source);
-    // Shows the rows of the source's dataset while it is open, its fields in their order with their
-    // names as titles, read-only. The grid's row follows the current record, and moving the row makes
-    // that record current. nullptr shows nothing; the source must outlive the grid or be replaced.
+    // Shows the records of the source's dataset while it is open, its fields in their order with
+    // their names as titles. The grid's row follows the current record, and moving the row makes
+    // that record current. A table's records are edited in the grid: the edit puts the record into
+    // edit mode, and leaving the row or posting writes it; a record being inserted shows as the last
+    // row. A query's rows are read-only. nullptr shows nothing; the source must outlive the grid or
+    // be replaced.
     void SetDataSource(db::DataSource* source);
     // Reads the source again after it changed.
     void Refresh();
@@ -47,8 +51,20 @@ class DBNavigator : public Control {
 public:
     enum class Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
     explicit DBNavigator(WinControl& parent);
+    ~DBNavigator() override;
+    // The buttons then act on the source's dataset (Delete after the user confirms) and are enabled
+    // as its state allows. The source must outlive the navigator, or be unset first.
+    void SetDataSource(db::DataSource* source);
     void SetButtonEnabled(Button button, bool enabled);
+    // After the button's action, if any.
     std::function<void(Button button)> OnNavigate;
+
+private:
+    void Act(Button button);
+    void UpdateButtons();
+
+    db::DataSource* source_ = nullptr;
+    int listener_ = 0;
 };
 
 // The picture of a picture field in the current record of a data source's dataset, shown again
@@ -62,6 +78,12 @@ public:
     void SetDataSource(db::DataSource* source);
     // Without regard to letter case.
     void SetDataField(const std::string& field);
+    // On by default; while off, the control stays empty.
+    void SetAutoDisplay(bool autoDisplay);
+
+    db::DataSource* DataSource() const { return source_; }
+    const std::string& DataField() const { return field_; }
+    bool AutoDisplay() const { return autoDisplay_; }
 
 private:
     void ShowField();
@@ -69,6 +91,7 @@ private:
     db::DataSource* source_ = nullptr;
     int listener_ = 0;
     std::string field_;
+    bool autoDisplay_ = true;
 };
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/TestHooks.h"
@@ -165,6 +166,146 @@ TEST(DBImage, FollowsTheCurrentRecordOfItsSourceAndShowsNothingWithoutAPicture) 
     EXPECT_FALSE(image.HasPicture());
     table.SetRecNo(2);
     EXPECT_FALSE(image.HasPicture()) << "the source no longer reaches the control";
+}
+
+// A table's records in a grid and a navigator, as the table editor has them.
+class EditedTable : public testing::Test {
+protected:
+    using Button = ui::DBNavigator::Button;
+
+    void SetUp() override {
+        db.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (1,'Шкаф 1'),(2,'Шкаф 2'),(3,'Сейф')");
+        table.SetDatabaseName(db.Alias());
+        table.SetTableName("STORAGE.DB");
+        source.SetDataSet(&table);
+        form.Show();
+        navigator.SetBounds(1, 1, 460, 41);
+        grid.SetDataSource(&source);
+        navigator.SetDataSource(&source);
+    }
+    void TearDown() override { navigator.SetDataSource(nullptr); }
+
+    QAbstractItemModel* Model() { return static_cast<QTableView*>(ui::test::WidgetOf(grid))->model(); }
+    QString At(int row, int column) { return Model()->index(row, column).data().toString(); }
+    QToolButton* ButtonOf(Button button) {
+        return ui::test::WidgetOf(navigator)->findChildren<QToolButton*>()[static_cast<int>(button)];
+    }
+    void Press(Button button) { ButtonOf(button)->click(); }
+    bool Usable(Button button) { return ButtonOf(button)->isEnabled(); }
+
+    CatalogueDb db;
+    db::Table table;
+    db::DataSource source;
+    ui::test::DialogRecorder dialogs;
+    ui::Form form;
+    ui::DBGrid grid{form};
+    ui::DBNavigator navigator{form};
+};
+
+TEST_F(EditedTable, AnEditIsWrittenWhenTheRowIsLeftOrPosted) {
+    table.Open();
+    EXPECT_TRUE(Model()->flags(Model()->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(Usable(Button::Post));
+    ASSERT_TRUE(Model()->setData(Model()->index(1, 1), ui::detail::Q("Холодильник")));
+    EXPECT_EQ(table.State(), db::DataSetState::Edit);
+    EXPECT_EQ(table.RecNo(), 2);
+    EXPECT_EQ(At(1, 1), ui::detail::Q("Холодильник"));
+    EXPECT_EQ(db.Scalar("SELECT S_name FROM STORAGE WHERE S_code=2"), "Шкаф 2") << "not written yet";
+    EXPECT_TRUE(Usable(Button::Post));
+    EXPECT_FALSE(Usable(Button::Edit));
+
+    grid.SetRow(2);
+    EXPECT_EQ(db.Scalar("SELECT S_name FROM STORAGE WHERE S_code=2"), "Холодильник");
+    EXPECT_EQ(table.RecNo(), 3);
+
+    ASSERT_TRUE(Model()->setData(Model()->index(2, 2), ui::detail::Q("подвал")));
+    Press(Button::Post);
+    EXPECT_EQ(db.Scalar("SELECT S_place FROM STORAGE WHERE S_code=3"), "подвал");
+    EXPECT_EQ(table.State(), db::DataSetState::Browse);
+
+    ASSERT_TRUE(Model()->setData(Model()->index(0, 1), ui::detail::Q("ошибка")));
+    EXPECT_EQ(table.RecNo(), 1);
+    Press(Button::Cancel);
+    EXPECT_EQ(At(0, 1), ui::detail::Q("Шкаф 1"));
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM STORAGE WHERE S_name='ошибка'"), "0");
+}
+
+TEST_F(EditedTable, InsertedRecordShowsAsTheLastRowUntilPosted) {
+    table.Open();
+    Press(Button::Insert);
+    ASSERT_EQ(Model()->rowCount(), 4);
+    EXPECT_EQ(grid.Row(), 3);
+    ASSERT_TRUE(Model()->setData(Model()->index(3, 0), "4"));
+    ASSERT_TRUE(Model()->setData(Model()->index(3, 1), ui::detail::Q("Полка")));
+    EXPECT_EQ(At(3, 1), ui::detail::Q("Полка"));
+    Press(Button::Post);
+    EXPECT_EQ(db.Scalar("SELECT S_name FROM STORAGE WHERE S_code=4"), "Полка");
+    EXPECT_EQ(Model()->rowCount(), 4);
+    EXPECT_EQ(grid.Row(), 3);
+
+    Press(Button::Insert);
+    Press(Button::Cancel);
+    EXPECT_EQ(Model()->rowCount(), 4);
+}
+
+TEST_F(EditedTable, NavigatorMovesAndDeletesOnlyWhenConfirmed) {
+    for (Button b : {Button::First, Button::Next, Button::Insert, Button::Refresh})
+        EXPECT_FALSE(Usable(b)) << "nothing to act on while closed";
+    table.Open();
+    EXPECT_FALSE(Usable(Button::First));
+    EXPECT_TRUE(Usable(Button::Next));
+    Press(Button::Last);
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_FALSE(Usable(Button::Next));
+    EXPECT_TRUE(Usable(Button::Prior));
+    Press(Button::Prior);
+    EXPECT_EQ(table.RecNo(), 2);
+
+    dialogs.answers = {ui::IDCANCEL};
+    Press(Button::Delete);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Удалить запись?");
+    EXPECT_EQ(dialogs.boxes[0].buttons, ui::test::BoxButtons::OkCancel);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM STORAGE"), "3");
+    dialogs.answers = {ui::IDOK};
+    Press(Button::Delete);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM STORAGE WHERE S_code=2"), "0");
+    EXPECT_EQ(Model()->rowCount(), 2);
+
+    db.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (9,'Новое место')");
+    Press(Button::Refresh);
+    EXPECT_EQ(Model()->rowCount(), 3);
+
+    db::Query query;
+    query.SetDatabaseName(db.Alias());
+    query.SQL.Add("SELECT * FROM STORAGE");
+    source.SetDataSet(&query);
+    query.Open();
+    EXPECT_FALSE(Usable(Button::Insert)) << "a query's rows cannot be changed";
+    EXPECT_FALSE(Usable(Button::Delete));
+    EXPECT_TRUE(Usable(Button::Next));
+    source.SetDataSet(&table);
+}
+
+TEST_F(EditedTable, BinaryFieldShowsOnlyWhetherItHoldsBytesAndPicturesOnlyWithAutomaticDisplay) {
+    CatalogueDb pictures(CatalogueDb::DefaultDatabase);
+    table.SetDatabaseName(pictures.Alias());
+    table.SetTableName("WARNCLASS.DB");
+    table.Open();
+    pictures.Exec("UPDATE WARNCLASS SET W_ico=NULL WHERE rowid=2");
+    table.Refresh();
+    EXPECT_EQ(At(0, 2), "(GRAPHIC)") << "a grid shows no picture bytes";
+    EXPECT_EQ(At(1, 2), "(Graphic)");
+
+    ui::DBImage image{form};
+    image.SetDataSource(&source);
+    image.SetDataField("W_ico");
+    EXPECT_TRUE(image.HasPicture());
+    image.SetAutoDisplay(false);
+    EXPECT_FALSE(image.HasPicture());
+    image.SetAutoDisplay(true);
+    EXPECT_TRUE(image.HasPicture());
+    image.SetDataSource(nullptr);
 }
 
 }  // namespace
