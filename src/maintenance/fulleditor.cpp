@@ -4,6 +4,7 @@
 #include <string>
 
 #include "access/AccessControl.h"
+#include "catalogue/ApplyTables.h"
 #include "catalogue/CatalogueTables.h"
 #include "maintenance/RawRunSQL.h"
 #include "platform/Exception.h"
@@ -124,12 +125,8 @@ void Tfulledit::ApplyTables() {
         db::Session::AliasPath(queryAlias);
         if (Query1.DatabaseName() != queryAlias) Query1.Close();
         Query1.SetDatabaseName(queryAlias);
-    } catch (const std::exception&) {
-        ui::MessageBox(this,
-                       "Не удалось корректно подключиться и получить данные из базы данных \"" +
-                           TStartForm::GetBDName() + "\". Имя базы данных сброшено.",
-                       kConnectCaption, ui::MB_OK | ui::MB_ICONERROR);
-        TStartForm::ResetBDName();
+    } catch (...) {
+        catalogue::ConnectFailed(*this);
     }
 }
 
