@@ -3,7 +3,7 @@
 // from the tray. It lays itself out by the access type, hands the name and password to the login
 // decision when the user confirms, keeps the result in AuthECode and reports it in a box; an error
 // result keeps it open for another attempt. Every attempt to close it enables the main window's
-// three groups.
+// three groups. Works with the main window StartForm, which exists whenever it is shown.
 #include <cstdint>
 
 #include "platform/ui/Controls.h"
