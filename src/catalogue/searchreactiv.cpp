@@ -1,5 +1,6 @@
 #include "catalogue/searchreactiv.h"
 
+uint8_t SearchCaller = 0;
 Tsearchim* searchim = nullptr;
 
 Tsearchim::Tsearchim() {
@@ -7,4 +8,6 @@ Tsearchim::Tsearchim() {
     SetBorderStyle(ui::BorderStyle::Dialog);
     SetPosition(ui::Position::MainFormCenter);
     SetClientSize(639, 349);
+    Edit1.SetBounds(16, 32, 609, 21);
+    Edit1.SetMaxLength(31);
 }
