@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/http/HttpTestClient.h"
@@ -151,6 +152,19 @@ TEST_F(CataloguePagesTest, MovementIsStoredWithItsStockChange) {
     EXPECT_EQ(a.body, "<html>Сведения по объекту с кодом 12 добавлены." + BackLink);
     EXPECT_EQ(Stocks(), "248.5/-3.75/248.5");  // an outgoing quantity may take the stock below zero
     EXPECT_EQ(db.Scalar("SELECT group_concat(BS_code||BS_isinput,',') FROM BALANSE"), "10,21,30");
+}
+
+TEST_F(CataloguePagesTest, ConcurrentMovementsLoseNoStockChangeAndNoNumber) {
+    Items();
+    std::vector<std::thread> browsers;
+    for (int b = 0; b < 6; ++b)
+        browsers.emplace_back([this] {
+            for (int i = 0; i < 4; ++i)
+                Post("/vvod_exe.htm", {{"R_code", "12"}, {"is_rashod", "True"}, {"BS_ioquant", "0,5"}});
+        });
+    for (std::thread& t : browsers) t.join();
+    EXPECT_EQ(Stocks(), "250.5/-7.0/3.0");
+    EXPECT_EQ(db.Scalar("SELECT count(DISTINCT BS_code)||'/'||min(BS_code)||'/'||max(BS_code) FROM BALANSE"), "24/1/24");
 }
 
 TEST_F(CataloguePagesTest, FailedMovementAnswersItsErrorPageAndChangesNothing) {
