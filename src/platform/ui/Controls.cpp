@@ -400,7 +400,11 @@ std::unique_ptr<Control::Impl> MakeEdit(WinControl& parent) {
 Edit::Edit(WinControl& parent) : Control(&parent, MakeEdit(parent)) {}
 
 std::string Edit::Text() const { return S(LineOf(*d_)->text()); }
-void Edit::SetText(const std::string& text) { LineOf(*d_)->setText(Q(text)); }
+void Edit::SetText(const std::string& text) {
+    LineOf(*d_)->setText(Q(text));
+    // As the system's edit box: the caret before the first character, so a long text shows its start.
+    LineOf(*d_)->setCursorPosition(0);
+}
 void Edit::SetMaxLength(int length) { LineOf(*d_)->setMaxLength(length > 0 ? length : 32767); }
 bool Edit::ReadOnly() const { return LineOf(*d_)->isReadOnly(); }
 void Edit::SetReadOnly(bool readOnly) { LineOf(*d_)->setReadOnly(readOnly); }

@@ -131,6 +131,9 @@ TEST(Edit, TypingCyrillicTextAndKeyUpCodes) {
     edit.OnKeyUp = [&](uint16_t& key, ui::ShiftState) { keys.push_back(key); };
     ui::test::TypeText(edit, "Ёж 5Z");
     EXPECT_EQ(edit.Text(), "Ёж 5Z");
+    EXPECT_EQ(edit.SelStart(), 5) << "after what was typed";
+    edit.SetText("Лаборатория 102, рядом с вытяжным шкафом");
+    EXPECT_EQ(edit.SelStart(), 0) << "text set from code shows its start";
     ui::test::PressKey(edit, ui::VK_RETURN);
     ui::test::PressKey(edit, ui::VK_ESCAPE);
     EXPECT_EQ(keys, (std::vector<uint16_t>{0, 0, ui::VK_SPACE, '5', 'Z', ui::VK_RETURN, ui::VK_ESCAPE}));
