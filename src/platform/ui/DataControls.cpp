@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "platform/db/DataSet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
 
@@ -137,6 +138,33 @@ DBNavigator::DBNavigator(WinControl& parent) : Control(&parent, MakeNavigator(pa
 
 void DBNavigator::SetButtonEnabled(Button button, bool enabled) {
     static_cast<NavigatorImpl&>(*d_).buttons[static_cast<size_t>(button)]->setEnabled(enabled);
+}
+
+DBImage::DBImage(WinControl& parent) : Image(parent) {}
+
+DBImage::~DBImage() { SetDataSource(nullptr); }
+
+void DBImage::SetDataSource(db::DataSource* source) {
+    if (source == source_) return;
+    if (source_) source_->RemoveListener(listener_);
+    source_ = source;
+    if (source_)
+        listener_ = source_->AddListener([this](db::DataEvent event) {
+            if (event != db::DataEvent::UpdateState) ShowField();
+        });
+    ShowField();
+}
+
+void DBImage::SetDataField(const std::string& field) {
+    field_ = field;
+    ShowField();
+}
+
+void DBImage::ShowField() {
+    const db::DataSet* data = source_ ? source_->GetDataSet() : nullptr;
+    const db::Field* field = data && data->Active() && data->RecNo() > 0 ? data->FindField(field_) : nullptr;
+    if (field) SetPicture(field->AsBytes());
+    else ClearPicture();
 }
 
 }  // namespace ui

@@ -6,6 +6,10 @@
 
 #include "platform/ui/Controls.h"
 
+namespace db {
+class DataSource;
+}
+
 namespace ui {
 
 // Rows and columns as a data grid shows them; the database layer's data source implements it.
@@ -43,10 +47,24 @@ public:
     std::function<void(Button button)> OnNavigate;
 };
 
-// The picture of the current row's picture field, put in by the database layer.
+// The picture of a picture field in the current record of a data source's dataset, shown again
+// whenever the source reports another record, dataset or value. Nothing shows while the dataset is
+// closed, has no current record or no such field.
 class DBImage : public Image {
 public:
-    using Image::Image;
+    explicit DBImage(WinControl& parent);
+    ~DBImage() override;
+    // The source must outlive the control, or be unset first.
+    void SetDataSource(db::DataSource* source);
+    // Without regard to letter case.
+    void SetDataField(const std::string& field);
+
+private:
+    void ShowField();
+
+    db::DataSource* source_ = nullptr;
+    int listener_ = 0;
+    std::string field_;
 };
 
 }  // namespace ui

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QImage>
+#include <QLabel>
 #include <QTableView>
 #include <QToolButton>
 
 #include <string>
 #include <vector>
 
+#include "platform/db/Table.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/TestHooks.h"
+#include "support/CatalogueDb.h"
 
 namespace {
 
@@ -64,6 +68,58 @@ TEST(DBNavigator, ReportsTheButtonPressed) {
     navigator.SetButtonEnabled(ui::DBNavigator::Button::Delete, false);
     buttons[5]->click();
     EXPECT_EQ(pressed, std::vector<ui::DBNavigator::Button>{ui::DBNavigator::Button::Next});
+}
+
+// What the picture control shows, as an image (null when it shows nothing).
+QImage Shown(const ui::DBImage& image) {
+    return static_cast<QLabel*>(ui::test::WidgetOf(image))->pixmap().toImage();
+}
+
+QImage Decoded(const std::string& bytes) {
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    return QPixmap::fromImage(image).toImage();
+}
+
+TEST(DBImage, FollowsTheCurrentRecordOfItsSourceAndShowsNothingWithoutAPicture) {
+    CatalogueDb catalogue(CatalogueDb::DefaultDatabase);
+    catalogue.Exec("UPDATE WARNCLASS SET W_ico=X'00' WHERE rowid=3");
+    ui::Form form;
+    ui::DBImage image{form};
+    db::Table table;
+    table.SetDatabaseName(catalogue.Alias());
+    table.SetTableName("WARNCLASS.DB");
+    db::DataSource source;
+    source.SetDataSet(&table);
+    image.SetDataSource(&source);
+    image.SetDataField("w_ICO");
+    EXPECT_FALSE(image.HasPicture()) << "closed";
+
+    table.Open();
+    ASSERT_TRUE(image.HasPicture());
+    const QImage first = Decoded(table.FieldByName("W_ico").AsBytes());
+    EXPECT_EQ(Shown(image), first);
+    table.SetRecNo(16);
+    EXPECT_EQ(Shown(image), Decoded(table.FieldByName("W_ico").AsBytes()));
+    table.SetRecNo(3);
+    EXPECT_FALSE(image.HasPicture()) << "bytes that are no picture";
+    table.SetRecNo(1);
+    EXPECT_EQ(Shown(image), first);
+
+    table.Edit();
+    table.FieldByName("W_ico").SetAsBytes("none");
+    EXPECT_FALSE(image.HasPicture()) << "a value set in the record";
+    table.Cancel();
+    EXPECT_EQ(Shown(image), first);
+
+    table.Close();
+    EXPECT_FALSE(image.HasPicture());
+    table.Open();
+    EXPECT_TRUE(image.HasPicture());
+    image.SetDataSource(nullptr);
+    EXPECT_FALSE(image.HasPicture());
+    table.SetRecNo(2);
+    EXPECT_FALSE(image.HasPicture()) << "the source no longer reaches the control";
 }
 
 }  // namespace
