@@ -1,6 +1,6 @@
 #pragma once
-// The data-aware controls. The database layer feeds them: a grid shows a GridSource, the navigator
-// reports its buttons, the picture control shows the bytes of a picture field.
+// The data-aware controls. A grid shows a GridSource or the dataset of a data source, the navigator
+// reports its buttons, the picture control shows the picture field of a data source's current record.
 #include <functional>
 #include <string>
 
@@ -12,7 +12,7 @@ class DataSource;
 
 namespace ui {
 
-// Rows and columns as a data grid shows them; the database layer's data source implements it.
+// Rows and columns as a data grid shows them.
 class GridSource {
 public:
     virtual ~GridSource() = default;
@@ -31,6 +31,10 @@ public:
     ~DBGrid() override;
     // nullptr shows nothing. The source must outlive the grid or be replaced first.
     void SetSource(GridSource* source);
+    // Shows the rows of the source's dataset while it is open, its fields in their order with their
+    // names as titles, read-only. The grid's row follows the current record, and moving the row makes
+    // that record current. nullptr shows nothing; the source must outlive the grid or be replaced.
+    void SetDataSource(db::DataSource* source);
     // Reads the source again after it changed.
     void Refresh();
     int Row() const;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/QtAccess.h"
@@ -52,6 +53,50 @@ TEST(DBGrid, ShowsItsSourceAndWritesEditsBack) {
     grid.Refresh();
     EXPECT_EQ(model->rowCount(), 3);
     grid.SetSource(nullptr);
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST(DBGrid, ShowsADataSourcesDatasetAndMovesWithItsCurrentRecord) {
+    CatalogueDb db;
+    db.Exec("INSERT INTO REACTIV (R_code,R_name,R_current_quant) VALUES (1,'Вода',2.5),(2,'Спирт',0),(3,'Ацетон',7)");
+    db::Query query;
+    query.SetDatabaseName(db.Alias());
+    query.SQL.Add("SELECT R_code,R_name,R_current_quant FROM REACTIV");
+    db::DataSource source;
+    source.SetDataSet(&query);
+
+    ui::Form form;
+    ui::DBGrid grid{form};
+    grid.SetDataSource(&source);
+    QAbstractItemModel* model = static_cast<QTableView*>(ui::test::WidgetOf(grid))->model();
+    EXPECT_EQ(model->rowCount(), 0) << "closed";
+    EXPECT_EQ(model->columnCount(), 0);
+
+    query.Open();
+    ASSERT_EQ(model->rowCount(), 3);
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), ui::detail::Q("R_current_quant"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), ui::detail::Q("Вода"));
+    EXPECT_EQ(model->index(0, 2).data().toString(), ui::detail::Q("2,5"));
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_EQ(query.RecNo(), 1) << "reading the rows puts the current record back";
+
+    query.SetRecNo(3);
+    EXPECT_EQ(grid.Row(), 2) << "the grid follows the record";
+    grid.SetRow(1);
+    EXPECT_EQ(query.RecNo(), 2) << "the record follows the grid";
+    EXPECT_EQ(query.FieldByName("R_name").AsString(), "Спирт");
+
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add("SELECT R_name FROM REACTIV WHERE R_code>2");
+    query.Open();
+    EXPECT_EQ(model->rowCount(), 1) << "a reopened query is read anew";
+    EXPECT_EQ(model->columnCount(), 1);
+    EXPECT_EQ(grid.Row(), 0);
+
+    grid.SetDataSource(nullptr);
     EXPECT_EQ(model->rowCount(), 0);
 }
 
