@@ -12,7 +12,8 @@
 #include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/Regional.h"
-#include "reports/RemainderPercent.h"
+#include "reports/ConsumptionReport.h"
+#include "reports/PurchasePlan.h"
 #include "reports/ReportPageFrame.h"
 #include "shell/SettingsStore.h"
 #include "web/WebInterface.h"
@@ -141,20 +142,12 @@ void PlanExe(http::RequestInfo&, http::ResponseInfo& res) {
         res.ContentText = "<html>Информация для составления плана по закупкам отсутствует." + BackLink;
         return;
     }
+    // The web plan has every column of the desktop plan.
+    const reports::PlanColumns columns{true, true};
     std::string body = ReportPageFrame::Head("VELMOR - План по закупкам реактивов/оборудования",
                                              "План по закупкам реактивов/оборудования") +
-                       ReportPageFrame::TableHead({"Код предмета", "Название предмета", "Нужно докупить",
-                                                   "Остаток предмета, ед.", "Остаток, процент", "Примечания",
-                                                   "Тип предмета"});
-    for (items.First(); !items.Eof(); items.Next()) {
-        const int64_t year = items.FieldByName(f::R_year_quant).AsCurrency();
-        const int64_t current = items.FieldByName(f::R_current_quant).AsCurrency();
-        body += ReportPageFrame::Row({items.FieldByName(f::R_code).AsString(), items.FieldByName(f::R_name).AsString(),
-                                      text::QuantToStr(year - current), text::QuantToStr(current),
-                                      text::QuantToStr(reports::RemainderPercent(current, year)),
-                                      items.FieldByName(f::R_comment).AsString(),
-                                      items.FieldByName(f::is_equipment).AsBoolean() ? "оборудование" : "реактив"});
-    }
+                       ReportPageFrame::TableHead(reports::PlanHeader(columns));
+    for (items.First(); !items.Eof(); items.Next()) body += ReportPageFrame::Row(reports::PlanCells(items, columns));
     body += ReportPageFrame::Foot("План", os::Now());
     res.ContentText = std::move(body);
 }
@@ -168,13 +161,8 @@ void RashodExe(http::RequestInfo&, http::ResponseInfo& res) {
     const text::TDateTime start = text::EncodeDateTime(yearAgo);
 
     PageDatabase database;
-    PageQuery moves(database, "SELECT * FROM BALANSE");
-    moves.SQL.Add("WHERE (BS_date between :Data_start and :Data_end) AND (BS_isinput=False)");
-    moves.SQL.Add("ORDER BY BS_date");
-    moves.ParamByName("Data_start").SetAsDateTime(start);
-    moves.ParamByName("Data_end").SetAsDateTime(today);
-    moves.Open();
-    if (moves.IsEmpty()) {
+    PageQuery moves(database, "");
+    if (reports::LoadPeriod(moves, start, today) == 0) {
         res.ContentText = "<html>Информация для составления расходной отчетности отсутствует." + BackLink;
         return;
     }
