@@ -1,4 +1,5 @@
-// Runs the web server with the request handler on a temporary program folder, for load tests with wrk:
+// Runs the web server with the request handler on a temporary program folder holding a copy of the
+// default database under the alias VELMOR, for load tests with wrk and for looking at the pages:
 //
 //   web_server_runner PORT ACCESS_TYPE [SECONDS] [FLUSH_SECONDS]
 //
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     os::SetProgramFolder(folder);
     os::WriteFileAtomic(SettingsStore::IniPath(),
                         SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1));
+    std::filesystem::copy_file(VELMOR_BINARY_DIR "/velmor.sqlite", folder + "/velmor.sqlite");
+    os::WriteFileAtomic(folder + "/velmor.aliases", "VELMOR=velmor.sqlite\n");
     SettingsStore::SetWSLogState(true);
     AccessControl::SetAccessType(static_cast<uint8_t>(accessType));
 

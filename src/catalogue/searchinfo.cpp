@@ -57,7 +57,7 @@ Tinfoform::Tinfoform() {
     DataSource2.SetDataSet(&Query2);
     DataSource3.SetDataSet(&Query3);
     DataSource4.SetDataSet(&Query4);
-    ImageList1.Add(catalogue::pictures::NotFound);
+    ImageList1.Add(pictures::NotFound);
 
     Panel1.SetAlign(ui::Align::Client);
     Panel1.SetBevelOuter(ui::Panel::Bevel::None);

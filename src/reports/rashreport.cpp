@@ -1,10 +1,172 @@
 #include "reports/rashreport.h"
 
+#include "catalogue/ApplyTables.h"
+#include "catalogue/searchinfo.h"
+#include "platform/os/Os.h"
+#include "reports/ConsumptionChart.h"
+#include "reports/ConsumptionReport.h"
+#include "reports/ReportFile.h"
+
 Trarep* rarep = nullptr;
+
+namespace {
+
+void SetUpSaveDialog(ui::SaveDialog& dialog, const std::string& fileName) {
+    dialog.SetDefaultExt("htm");
+    dialog.SetFilter("HTML document (*.htm)|*.htm");
+    dialog.SetFileName(fileName);
+    dialog.SetOverwritePrompt(false);
+}
+
+}  // namespace
 
 Trarep::Trarep() {
     SetCaption("Формирование расходной отчетности");
     SetBorderStyle(ui::BorderStyle::Dialog);
     SetPosition(ui::Position::MainFormCenter);
     SetClientSize(528, 298);
+
+    Panel1.SetAlign(ui::Align::Client);
+    Panel1.SetBevelOuter(ui::Panel::Bevel::None);
+    Label1.SetBounds(8, 8, 120, 13);
+    Label1.SetCaption("Выберите период:");
+    Label1.SetFontStyle(ui::fsBold);
+    Label2.SetBounds(16, 32, 40, 13);
+    Label2.SetCaption("Между:");
+    DateTimePicker1.SetBounds(64, 28, 105, 21);
+    DateTimePicker1.OnChange = [this] { DateTimePicker1Change(); };
+    Label3.SetBounds(184, 32, 16, 13);
+    Label3.SetCaption("И:");
+    DateTimePicker2.SetBounds(204, 28, 105, 21);
+    DateTimePicker2.OnChange = [this] { DateTimePicker2Change(); };
+    Label7.SetBounds(336, 32, 50, 13);
+    Label7.SetCaption("Записей:");
+    Label6.SetBounds(392, 32, 60, 13);
+    Label6.SetCaption("?");
+    PageControl1.SetBounds(8, 60, 512, 230);
+
+    Label5.SetBounds(8, 8, 200, 13);
+    Label5.SetCaption("Отбор по типу предмета:");
+    Label5.SetFontStyle(ui::fsBold);
+    RadioButton1.SetBounds(16, 28, 210, 17);
+    RadioButton1.SetCaption("реактивы и оборудование");
+    RadioButton1.SetChecked(true);
+    RadioButton2.SetBounds(16, 48, 210, 17);
+    RadioButton2.SetCaption("только реактивы");
+    RadioButton3.SetBounds(16, 68, 210, 17);
+    RadioButton3.SetCaption("только оборудование");
+    Label4.SetBounds(248, 8, 220, 13);
+    Label4.SetCaption("Укажите необходимые поля:");
+    Label4.SetFontStyle(ui::fsBold);
+    const std::pair<ui::CheckBox*, const char*> fields[] = {
+        {&CheckBox2, "количество предмета в ед. изм."}, {&CheckBox6, "название предмета"},
+        {&CheckBox7, "описание предмета"},               {&CheckBox3, "дата операции"},
+        {&CheckBox1, "примечение к операции"},           {&CheckBox4, "тип предмета"},
+    };
+    int top = 28;
+    for (const auto& [box, caption] : fields) {
+        box->SetBounds(256, top, 240, 17);
+        box->SetCaption(caption);
+        top += 20;
+    }
+    CheckBox2.SetChecked(true);
+    CheckBox2.SetEnabled(false);
+    CheckBox4.SetChecked(true);
+    Button1.SetBounds(416, 168, 75, 25);
+    Button1.SetCaption("Готово");
+    Button1.OnClick = [this] { Button1Click(); };
+
+    RadioButton4.SetBounds(8, 8, 490, 17);
+    RadioButton4.SetCaption("Отобразить график расхода для любых объектов за указанный период");
+    RadioButton4.SetChecked(true);
+    Label8.SetBounds(26, 26, 300, 13);
+    Label8.SetCaption("(основа - количество ед. изм. расхода объектов)");
+    Label8.SetFontColor(ui::clGray);
+    RadioButton5.SetBounds(8, 52, 340, 17);
+    RadioButton5.SetCaption("Отобразить график расхода для одного объекта с кодом");
+    Edit1.SetBounds(352, 50, 64, 21);
+    Edit1.SetText("0");
+    SpeedButton1.SetBounds(418, 50, 23, 21);
+    SpeedButton1.SetCaption("...");
+    SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
+    Label9.SetBounds(26, 72, 300, 13);
+    Label9.SetCaption("(основа - количество ед. изм. расхода объекта)");
+    Label9.SetFontColor(ui::clGray);
+    CheckBox5.SetBounds(8, 104, 490, 17);
+    CheckBox5.SetCaption("Приложить к графику таблицу, дублирующую его данные");
+    Button2.SetBounds(416, 168, 75, 25);
+    Button2.SetCaption("Готово");
+    Button2.SetHint("Эта опция отчетности - пробная");
+    Button2.OnClick = [this] { Button2Click(); };
+
+    PageControl1.SetActivePage(TabSheet1);
+    SetUpSaveDialog(SaveDialog1, "ROut_Report");
+    SetUpSaveDialog(SaveDialog2, "ROut_Graph");
+    OnShow = [this] { FormShow(); };
+}
+
+void Trarep::FormShow() {
+    ApplyTables();
+    const text::TDateTime now = os::Now();
+    DateTimePicker1.SetDate(now);
+    DateTimePicker2.SetDate(now);
+    DateTimePicker1.SetTime(now);
+    DateTimePicker2.SetTime(now);
+}
+
+void Trarep::ApplyTables() { catalogue::ApplyTables(*this, {1, 2, 3}, Panel1, {&Query1, &Query2}); }
+
+void Trarep::LoadTmRecs() {
+    const int found = reports::LoadPeriod(Query1, DateTimePicker1.DateTime(), DateTimePicker2.DateTime());
+    Label6.SetCaption(text::IntToStr(found));
+}
+
+void Trarep::DateTimePicker1Change() { LoadTmRecs(); }
+
+void Trarep::DateTimePicker2Change() { LoadTmRecs(); }
+
+void Trarep::Button1Click() {
+    LoadTmRecs();
+    if (Query1.RecordCount() == 0) return;
+    reports::ReportColumns columns;
+    columns.name = CheckBox6.Checked();
+    columns.comment = CheckBox7.Checked();
+    columns.date = CheckBox3.Checked();
+    columns.note = CheckBox1.Checked();
+    columns.kind = CheckBox4.Checked();
+    const reports::KindFilter filter = RadioButton2.Checked()   ? reports::KindFilter::Reagents
+                                       : RadioButton3.Checked() ? reports::KindFilter::Equipment
+                                                                : reports::KindFilter::All;
+    const std::string page = reports::ConsumptionReportPage(Query1, Query2, DateTimePicker1.DateTime(),
+                                                            DateTimePicker2.DateTime(), columns, filter);
+    Save(SaveDialog1, page, "Отчет");
+}
+
+void Trarep::Button2Click() {
+    LoadTmRecs();
+    if (Query1.RecordCount() == 0) return;
+    reports::ChartOptions options;
+    options.oneItem = RadioButton5.Checked();
+    options.codeText = Edit1.Text();
+    options.table = CheckBox5.Checked();
+    const std::string page =
+        reports::ConsumptionChartPage(Query1, DateTimePicker1.DateTime(), DateTimePicker2.DateTime(), options);
+    Save(SaveDialog2, page, "График");
+}
+
+void Trarep::SpeedButton1Click() {
+    PickMode = 1;
+    infoform->Edit1.SetText(Edit1.Text());
+    infoform->Label4.Hide();
+    infoform->DBGrid2.Hide();
+    infoform->Button2.Show();
+    infoform->ShowModal();
+}
+
+void Trarep::Save(ui::SaveDialog& dialog, const std::string& page, const std::string& what) {
+    if (!dialog.Execute()) return;
+    reports::SaveReportFile(dialog.FileName(), page);
+    ui::MessageBox(this, what + " успешно сохранен под именем `" + dialog.FileName() + "`.", "Выполнено!",
+                   ui::MB_OK | ui::MB_ICONINFORMATION);
+    Close();
 }

@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "access/AccessControl.h"
-#include "platform/Exception.h"
 #include "platform/text/StringList.h"
 #include "shell/SettingsStore.h"
+#include "web/CataloguePages.h"
 #include "web/HtmlStorage.h"
 
 namespace {
@@ -47,8 +47,8 @@ void StopConfirmation(http::RequestInfo&, http::ResponseInfo& res) {
 struct Row {
     const char* path;
     unsigned levels;
-    Answer answer;     // for a database page: its builder, while it has none the request fails as a database error
-    bool database;
+    Answer answer;
+    bool database;  // a failure in the page is answered with the database error page
 };
 
 }  // namespace
@@ -69,11 +69,11 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
         {"/name2code.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_name2code>, false},
         {"/terminate.htm", L3, StopConfirmation, false},
         {"/terminate_exe.htm", L3, stopAccepted, false},
-        {"/poisk_exe.htm", AnyLevel, nullptr, true},
-        {"/vvod_exe.htm", L2 | L3, nullptr, true},
-        {"/name2code_exe.htm", AnyLevel, nullptr, true},
-        {"/plan_exe.htm", AnyLevel, nullptr, true},
-        {"/rashod_exe.htm", AnyLevel, nullptr, true},
+        {"/poisk_exe.htm", AnyLevel, web::PoiskExe, true},
+        {"/vvod_exe.htm", L2 | L3, web::VvodExe, true},
+        {"/name2code_exe.htm", AnyLevel, web::Name2CodeExe, true},
+        {"/plan_exe.htm", AnyLevel, web::PlanExe, true},
+        {"/rashod_exe.htm", AnyLevel, web::RashodExe, true},
     };
 
     http::RequestInfo& req = ARequestInfo;
@@ -106,7 +106,6 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
             return;
         }
         try {
-            if (!row.answer) throw EDatabaseError("no database page for " + req.Document);
             row.answer(req, res);
         } catch (const std::exception&) {
             res.ResponseNo = 400;

@@ -12,6 +12,11 @@ public:
     // The request event of the main window's HTTP server; runs on the connection's thread.
     static void IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo);
 
+    // Normalises a request parameter before a page converts, stores or shows it: a blank after every n
+    // characters without a blank (counted on the raw text), quotes and grave accents as two grave
+    // accents, carriage returns and tabs as blanks, line feeds and bytes 0x00-0x08 dropped. Pure.
+    static std::string SafeWebChar(const std::string& s, int n);
+
     // Local time of day "HH:mm:ss.zz": regional time separator, milliseconds with at least two digits.
     static std::string TSTMP();
 

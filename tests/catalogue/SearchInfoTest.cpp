@@ -146,7 +146,7 @@ TEST_F(InfoWindow, EquipmentThenAnUnknownCodeThenAReagent) {
         EXPECT_TRUE(infoform->Edit3.Visible());
         EXPECT_THAT(Boxes(), ElementsAre("", "", "", "", "", "", "", "", ""));
         EXPECT_EQ(Shown(infoform->WarnICO).convertToFormat(QImage::Format_RGB32),
-                  Picture(catalogue::pictures::NotFound).convertToFormat(QImage::Format_RGB32))
+                  Picture(pictures::NotFound).convertToFormat(QImage::Format_RGB32))
             << "the not-found picture";
         EXPECT_EQ(Rows(infoform->DBGrid2).size(), 1u) << "the grid keeps the movements of the item shown before";
         EXPECT_TRUE(InfoIsEquipment) << "unchanged by a lookup that finds nothing";

@@ -352,6 +352,11 @@ TEST_F(EntryStore, OutgoingMovementIsStoredWithItsStockChangeAndLogged) {
         EXPECT_EQ(edit->Text(), "");
     EXPECT_EQ(priras->Memo1.Text(), "");
     EXPECT_EQ(priras->Memo1.Hint(), "");
+
+    // Choosing a code from the history looks it up.
+    ui::test::ChooseItem(priras->ComboBox1, 0);
+    EXPECT_EQ(priras->Edit1.Text(), "Хлорид натрия");
+    EXPECT_EQ(priras->Memo1.Hint(), "NaCl");
 }
 
 TEST_F(EntryStore, IncomingMovementsOfOneShowingLogNewestFirstAndKeepTheShowingsTime) {

@@ -17,13 +17,14 @@ using Clock = std::chrono::steady_clock;
 
 class RunningProgram {
 public:
-    RunningProgram(const std::string& folder, std::vector<std::string> args) {
+    RunningProgram(const std::string& folder, std::vector<std::string> args, std::vector<std::string> extraEnv = {}) {
         const std::string program = folder + "/velmor";
         std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor", program);
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*e);
         env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         args.insert(args.begin(), program);
         std::vector<char*> argv, envp;
         for (std::string& a : args) argv.push_back(a.data());

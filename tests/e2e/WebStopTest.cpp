@@ -62,6 +62,44 @@ TEST(EndToEnd, StopRequestIsAnsweredFirstAndTheProgramEndsAboutASecondLater) {
     EXPECT_EQ(WEXITSTATUS(program.Status()), 0);
 }
 
+// Domain accounts checked by the program's own NTLM provider, registered at start, against a user file.
+TEST(EndToEnd, WebRequestsLogInWithDomainAccounts) {
+    TempFolder folder;
+    const std::string users = folder.file("ntlm-users");
+    ASSERT_TRUE(os::WriteFileAtomic(users, "CORP:alice:Secret1\nCORP:bob:Secret2\n"));
+    const uint16_t port = FreePort();
+    std::vector<std::string> lines = SettingsStore::DefaultIniStorage();
+    lines[SettingsStore::FullAccessForAll] = "False";
+    lines[SettingsStore::WinAuth] = "True";
+    lines[SettingsStore::WinAuthDomain] = "CORP";
+    lines[SettingsStore::WinAuthUsers1] = "bob;";
+    lines[SettingsStore::WinAuthUsers3] = "alice;";
+    lines[SettingsStore::WSPort] = std::to_string(port);
+    lines[SettingsStore::WSState] = "-1";
+    lines[SettingsStore::AutoHideState] = "-1";
+    ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(), SettingsStore::CrCf(text::LinesText(lines), 1)));
+
+    RunningProgram program(folder.path(), {}, {"NTLM_USER_FILE=" + users});
+    ASSERT_TRUE(program.Within(std::chrono::seconds(15), [&] {
+        return httptest::Request(port, "GET", "/index.htm").answered;
+    }));
+    const struct {
+        const char* user;
+        const char* password;
+        const char* path;
+        int status;
+    } cases[] = {
+        {"alice", "Secret1", "/terminate.htm", 200},  // level 3
+        {"bob", "Secret2", "/index.htm", 200},        // level 1
+        {"bob", "Secret2", "/vvod.htm", 403},
+        {"alice", "wrong", "/index.htm", 401},
+        {"carol", "Secret1", "/index.htm", 401},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(httptest::Request(port, "GET", c.path, c.user, c.password, true).status, c.status)
+            << c.user << " " << c.password << " " << c.path;
+}
+
 TEST(EndToEnd, PortInUseLeavesTheServerOffAndSwitchesTheSettingOff) {
     TempFolder folder;
     // Hold the port on all addresses so the program cannot bind it.

@@ -75,6 +75,9 @@ TEST_F(WebInterfaceTest, PageTableAnswersByPathAndLevel) {
     const Expect byName{200, Page(HtmlStorage::HTMLStorage_name2code()), ""};
     const Expect no{403, Forbidden, ""};
     const Expect db{400, DatabaseError, ""};
+    // Without a database the movement page answers its own error page.
+    const Expect movementFailed{
+        200, "<html>При попытке добавления сведений возникли ошибки. Возможно, введенные данные неверны." + BackLink, ""};
     const Expect stopAsk{200, StopConfirmation, ""};
     const Expect stop{200, StopAccepted, ""};
     auto to = [&](const char* target) { return Expect{302, Moved, target}; };
@@ -92,7 +95,7 @@ TEST_F(WebInterfaceTest, PageTableAnswersByPathAndLevel) {
         {"/terminate.htm", no, no, stopAsk},
         {"/terminate_exe.htm", no, no, stop},
         {"/poisk_exe.htm?R_code=1", db, db, db},
-        {"/vvod_exe.htm", no, db, db},
+        {"/vvod_exe.htm", no, movementFailed, movementFailed},
         {"/name2code_exe.htm", db, db, db},
         {"/plan_exe.htm", db, db, db},
         {"/rashod_exe.htm", db, db, db},

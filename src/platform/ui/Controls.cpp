@@ -571,7 +571,8 @@ std::unique_ptr<Control::Impl> MakeCombo(WinControl& parent, ComboBox::Style sty
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
-        d->keyTarget = combo->lineEdit();
+        // Keys reach the combo box, which has the focus and hands them to its line edit without
+        // passing the line edit's filters; the mouse reaches the line edit.
         d->mouseTarget = combo->lineEdit();
     }
     combo->setDuplicatesEnabled(true);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -219,6 +221,26 @@ TEST(ComboBox, TypedTextStaysAsTypedAndKeyUpReportsEachKey) {
     combo.SetText("45");
     combo.SetSelStart(1);
     EXPECT_EQ(combo.SelStart(), 1);
+}
+
+TEST(ComboBox, KeysArrivingWhereThePlatformDeliversThemReachKeyUp) {
+    // A keyboard's keys go to the focus widget, which for an editable combo box is the box itself,
+    // not its line edit.
+    Shown form;
+    ui::Edit before{form};
+    ui::ComboBox combo{form};
+    std::vector<std::string> texts;
+    combo.OnKeyUp = [&](uint16_t& key, ui::ShiftState) { texts.push_back(combo.Text() + "/" + std::to_string(key)); };
+    combo.SetText("");
+    combo.SetFocus();
+    QWidget* focus = ui::test::WidgetOf(combo)->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        QApplication::sendEvent(focus, &key);
+    }
+    EXPECT_EQ(combo.Text(), "7");
+    EXPECT_EQ(texts, std::vector<std::string>{"7/55"});
 }
 
 TEST(DateTimePicker, ChangeEventIsTheUsersOnlyAndTheTimeOfDayStays) {

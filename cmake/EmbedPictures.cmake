@@ -1,0 +1,21 @@
+# embed_pictures(<target> <header> <name>...): compiles <name>.bmp files of the calling folder into the
+# target as std::string_view byte strings pictures::<name>, declared in <header>. The source is written
+# at configure time, so cleaning the build never loses it.
+function(embed_pictures target header)
+  get_filename_component(folder ${header} DIRECTORY)
+  set(source "// Generated from src/${folder}/res by CMake.\n#include \"${header}\"\n\nnamespace pictures {\n")
+  foreach(name ${ARGN})
+    set(file ${CMAKE_CURRENT_SOURCE_DIR}/${name}.bmp)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} hex HEX)
+    string(LENGTH "${hex}" digits)
+    math(EXPR size "${digits} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
+    string(APPEND source "const std::string_view ${name}(\"${escaped}\", ${size});\n")
+  endforeach()
+  string(APPEND source "}  // namespace pictures\n")
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/Pictures.cpp)
+  file(WRITE ${out}.new "${source}")
+  configure_file(${out}.new ${out} COPYONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,42 @@
+#pragma once
+// The consumption report: the period query over the outgoing movements and the report page built
+// from it, one table row per movement. The window owns the two queries; they arrive here with the
+// alias already given.
+#include <string>
+#include <vector>
+
+#include "platform/text/Regional.h"
+
+namespace db {
+class Query;
+}
+
+namespace reports {
+
+// Which item kinds the report lists; a movement of another kind leaves an empty row.
+enum class KindFilter { All, Reagents, Equipment };
+
+// The optional columns; the movement number and the quantity are always there.
+struct ReportColumns {
+    bool name = false;
+    bool comment = false;
+    bool date = false;
+    bool note = false;
+    bool kind = true;
+};
+
+// The kind word of the report and the plan.
+std::string KindWord(bool isEquipment);
+
+// Closes the query, gives it the outgoing movements whose BS_date lies between start and end (whole
+// date-times, both included) in ascending BS_date order, opens it and returns the number found.
+int LoadPeriod(db::Query& period, text::TDateTime start, text::TDateTime end);
+
+std::vector<std::string> ReportHeader(const ReportColumns& columns);
+
+// The whole report page over the open period query, dated now. Each movement's item is looked up on
+// `lookup` by its code; the first row found counts, no row gives empty texts and a reagent.
+std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
+                                  const ReportColumns& columns, KindFilter filter);
+
+}  // namespace reports

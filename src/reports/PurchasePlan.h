@@ -1,0 +1,30 @@
+#pragma once
+// The purchase plan: every item with the amount still to buy for the year, its stock and its kind,
+// optionally the remaining stock as a percentage of the yearly consumption and the item's note.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace db {
+class DataSet;
+class Query;
+}  // namespace db
+
+namespace reports {
+
+struct PlanColumns {
+    bool notes = false;    // "Примечания"
+    bool percent = false;  // "Остаток, процент"
+};
+
+std::vector<std::string> PlanHeader(const PlanColumns& columns);
+
+// The cells of the current REACTIV row, as the frame takes them (it escapes them). The percentage
+// of a zero yearly consumption raises the floating-point error (see RemainderPercent.h).
+std::vector<std::string> PlanCells(const db::DataSet& items, const PlanColumns& columns);
+
+// Runs "SELECT * FROM REACTIV" on the query and builds the plan page, dated now; empty when there is
+// no item.
+std::optional<std::string> PurchasePlanPage(db::Query& items, const PlanColumns& columns);
+
+}  // namespace reports

@@ -1,0 +1,61 @@
+#include "reports/ReportPageFrame.h"
+
+#include "platform/text/Codepage.h"
+
+namespace reports {
+
+namespace {
+
+void AppendCells(std::string& out, const ReportPageFrame::Cells& cells, bool escape) {
+    for (const std::string& cell : cells) {
+        out += "<td>";
+        out += escape ? text::HtmlEscape(cell) : cell;
+        out += "</td>";
+    }
+    out += "</tr><tr>";
+}
+
+}  // namespace
+
+std::string ReportPageFrame::Head(std::string_view title, std::string_view heading,
+                                  const std::optional<Period>& period) {
+    std::string out = R"html(<html><head><meta http-equiv="Content-Type" content="text/html; charset=windows-1251"><title>)html";
+    out += title;
+    out += "</title></head><body><h1>";
+    out += heading;
+    out += "</h1>";
+    if (period)
+        out += R"html(<p align="right"><i>Период между )html" + text::DateToStr(period->start) + " и " +
+               text::DateToStr(period->end) + ".</i></p>";
+    return out;
+}
+
+std::string ReportPageFrame::TableHead(const Cells& captions) {
+    std::string out = R"html(<table border="1" bordercolorlight="#FFFFFF"><tr>)html";
+    AppendCells(out, captions, false);
+    return out;
+}
+
+std::string ReportPageFrame::Row(const Cells& cells) {
+    std::string out;
+    AppendCells(out, cells, true);
+    return out;
+}
+
+std::string ReportPageFrame::Foot(std::string_view footerWord, text::TDateTime now) {
+    std::string out = "</tr></table><br>";
+    out += footerWord;
+    out += " сформирован: " + text::DateToStr(now) + " " + text::TimeToStr(now) + "</body></html>";
+    return out;
+}
+
+std::string ReportPageFrame::Page(std::string_view title, std::string_view heading,
+                                  const std::optional<Period>& period, const Cells& captions,
+                                  const std::vector<Cells>& rows, std::string_view footerWord, text::TDateTime now) {
+    std::string out = Head(title, heading, period) + TableHead(captions);
+    for (const Cells& row : rows) out += Row(row);
+    out += Foot(footerWord, now);
+    return out;
+}
+
+}  // namespace reports

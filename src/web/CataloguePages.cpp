@@ -1,0 +1,195 @@
+#include "web/CataloguePages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "catalogue/CatalogueTables.h"
+#include "platform/Exception.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/os/Os.h"
+#include "platform/text/Codepage.h"
+#include "platform/text/Regional.h"
+#include "reports/ConsumptionReport.h"
+#include "reports/PurchasePlan.h"
+#include "reports/ReportPageFrame.h"
+#include "shell/SettingsStore.h"
+#include "web/WebInterface.h"
+
+namespace web {
+
+namespace {
+
+namespace f = catalogue::field;
+using reports::ReportPageFrame;
+
+const std::string BackLink = R"html(<br><br><a href="javascript:history.back(1)" title="Назад">Назад</a></html>)html";
+const std::string ShortHead =
+    R"html(<html><head><meta http-equiv="Content-Type" content="text/html; charset=windows-1251"><meta http-equiv="Content-Language" content="ru"></head><body>)html";
+const std::string BodyBackLink = R"html(<br><br><a href="javascript:history.back(1)" title="Назад">Назад</a></body></html>)html";
+
+// A code as browsers send it: leading blanks, an optional sign, decimal digits and nothing after them.
+int32_t CodeToInt(const std::string& code) {
+    std::string_view t = code;
+    t.remove_prefix(std::min(t.find_first_not_of(' '), t.size()));
+    const bool negative = !t.empty() && t.front() == '-';
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (negative) value = -value;
+    if (t.empty() || t.front() < '0' || t.front() > '9' || ec != std::errc() || end != t.data() + t.size() ||
+        value < INT32_MIN || value > INT32_MAX)
+        throw EConvertError("'" + code + "' is not a valid integer value");
+    return static_cast<int32_t>(value);
+}
+
+// One hold on this request's connection for the page's queries; the alias is read once per page so
+// that all of a page's queries see the same database.
+class PageDatabase {
+public:
+    PageDatabase() : alias_(SettingsStore::GetBDName()), database_(alias_) {}
+    const std::string& Alias() const { return alias_; }
+
+private:
+    std::string alias_;
+    db::Database database_;
+};
+
+struct PageQuery : db::Query {
+    PageQuery(const PageDatabase& database, const std::string& sql) {
+        SetDatabaseName(database.Alias());
+        SQL.Add(sql);
+    }
+};
+
+std::string Quant(const db::Query& q, const char* name) { return text::QuantToStr(q.FieldByName(name).AsCurrency()); }
+std::string Escaped(const db::Query& q, const char* name) { return text::HtmlEscape(q.FieldByName(name).AsString()); }
+
+}  // namespace
+
+void PoiskExe(http::RequestInfo& req, http::ResponseInfo& res) {
+    const std::string code = WebInterface::SafeWebChar(req.Param("R_code"), 64);
+    const int32_t number = CodeToInt(code);
+    if (number < 1) throw Exception("Объект не существует.");
+
+    PageDatabase database;
+    PageQuery item(database, "SELECT * FROM REACTIV WHERE R_code=:code");
+    item.ParamByName("code").SetAsInteger(number);
+    item.Open();
+    if (item.IsEmpty()) {
+        res.ContentText = "<html>Информация по объекту с кодом " + text::HtmlEscape(code) + " не найдена." + BackLink;
+        return;
+    }
+    item.First();
+    std::string body = ShortHead + "Код объекта: " + text::HtmlEscape(code) + "<br>Название: " + Escaped(item, f::R_name);
+    if (item.FieldByName(f::is_equipment).AsBoolean())
+        body += "<br>Предмет является оборудованием.";
+    else
+        body += "<br>Формула: " + Escaped(item, f::R_formul);
+    body += "<br>Комментарий: " + Escaped(item, f::R_comment) + "<br>Годовая норма расхода: " +
+            Quant(item, f::R_year_quant) + "<br>Текущее количество: " + Quant(item, f::R_current_quant) + BodyBackLink;
+    res.ContentText = std::move(body);
+}
+
+void VvodExe(http::RequestInfo& req, http::ResponseInfo& res) {
+    try {
+        const std::string code = WebInterface::SafeWebChar(req.Param("R_code"), 16);
+        catalogue::Movement movement;
+        movement.rule = catalogue::ItemRule::CodeFirstRow;
+        movement.comment = WebInterface::SafeWebChar(req.Param("BS_comment"), 64);
+        movement.isInput = !text::StrToBool(WebInterface::SafeWebChar(req.Param("is_rashod"), 16));
+        movement.quantity = text::StrToQuant(WebInterface::SafeWebChar(req.Param("BS_ioquant"), 16));
+        movement.date = text::DateOf(os::Now());
+        movement.code = CodeToInt(code);
+
+        const std::string alias = SettingsStore::GetBDName();
+        if (!catalogue::StoreMovement(alias, movement)) throw Exception("Объект не существует.");
+        res.ContentText = "<html>Сведения по объекту с кодом " + text::HtmlEscape(code) + " добавлены." + BackLink;
+    } catch (const std::exception&) {
+        res.ContentText =
+            "<html>При попытке добавления сведений возникли ошибки. Возможно, введенные данные неверны." + BackLink;
+    }
+}
+
+void Name2CodeExe(http::RequestInfo& req, http::ResponseInfo& res) {
+    const std::string name = WebInterface::SafeWebChar(req.Param("R_name"), 64);
+
+    PageDatabase database;
+    PageQuery found(database, catalogue::NameSearchSQL);
+    found.ParamByName("Pattern").SetAsString(catalogue::NameSearchPattern(name));
+    found.Open();
+    if (found.IsEmpty()) {
+        res.ContentText = "<html>Информация по объекту с именем " + text::HtmlEscape(name) + " не найдена." + BackLink;
+        return;
+    }
+    std::string body = ShortHead +
+                       "<h2>Результат поиска:</h2><br><table><tr><td><b>Код</b></td><td><b>Название</b></td>"
+                       "<td><b>Примечение</b></td></tr>";
+    for (found.First(); !found.Eof(); found.Next())
+        body += "<tr><td>" + found.FieldByName(f::R_code).AsString() + "</td><td>" + Escaped(found, f::R_name) +
+                "</td><td>" + Escaped(found, f::R_comment) + "</td></tr>";
+    body += "</table>" + BodyBackLink;
+    res.ContentText = std::move(body);
+}
+
+void PlanExe(http::RequestInfo&, http::ResponseInfo& res) {
+    PageDatabase database;
+    PageQuery items(database, "SELECT * FROM REACTIV");
+    items.Open();
+    if (items.IsEmpty()) {
+        res.ContentText = "<html>Информация для составления плана по закупкам отсутствует." + BackLink;
+        return;
+    }
+    // The web plan has every column of the desktop plan.
+    const reports::PlanColumns columns{true, true};
+    std::string body = ReportPageFrame::Head("VELMOR - План по закупкам реактивов/оборудования",
+                                             "План по закупкам реактивов/оборудования") +
+                       ReportPageFrame::TableHead(reports::PlanHeader(columns));
+    for (items.First(); !items.Eof(); items.Next()) body += ReportPageFrame::Row(reports::PlanCells(items, columns));
+    body += ReportPageFrame::Foot("План", os::Now());
+    res.ContentText = std::move(body);
+}
+
+void RashodExe(http::RequestInfo&, http::ResponseInfo& res) {
+    const text::TDateTime now = os::Now();
+    const text::TDateTime today = text::DateOf(now);
+    text::DateParts yearAgo = text::DecodeDateTime(today);
+    --yearAgo.year;
+    if (yearAgo.month == 2 && yearAgo.day == 29) yearAgo.day = 28;
+    const text::TDateTime start = text::EncodeDateTime(yearAgo);
+
+    PageDatabase database;
+    PageQuery moves(database, "");
+    if (reports::LoadPeriod(moves, start, today) == 0) {
+        res.ContentText = "<html>Информация для составления расходной отчетности отсутствует." + BackLink;
+        return;
+    }
+    std::string body = ReportPageFrame::Head("VELMOR - Отчет по расходу реактивов/оборудования",
+                                             "Отчет по расходам реактивов/оборудования",
+                                             ReportPageFrame::Period{start, today}) +
+                       ReportPageFrame::TableHead({"Код операции", "Кол-во (гр или шт)", "Код предмета", "Название",
+                                                   "Дата", "Примечания"});
+    for (moves.First(); !moves.Eof(); moves.Next()) {
+        std::string name;
+        {
+            PageQuery item(database, "SELECT * FROM REACTIV WHERE R_code=:code");
+            item.ParamByName("code").SetAsInteger(moves.FieldByName(f::R_code).AsInteger());
+            item.Open();
+            if (!item.IsEmpty()) {
+                item.Last();
+                name = item.FieldByName(f::R_name).AsString();
+            }
+        }
+        body += ReportPageFrame::Row({moves.FieldByName(f::BS_code).AsString(),
+                                      text::QuantToStr(moves.FieldByName(f::BS_ioquant).AsCurrency()),
+                                      moves.FieldByName(f::R_code).AsString(), name,
+                                      text::DateToStr(moves.FieldByName(f::BS_date).AsDateTime()),
+                                      moves.FieldByName(f::BS_comment).AsString()});
+    }
+    body += ReportPageFrame::Foot("Отчет", now);
+    res.ContentText = std::move(body);
+}
+
+}  // namespace web

@@ -1,0 +1,21 @@
+#pragma once
+// The five database pages of the web interface. Each runs on the request's thread with its own
+// connection and queries, all released before the answer leaves. Apart from the movement page, a
+// failure escapes as an exception, which the request handler answers with its database error page.
+#include "platform/http/HttpServer.h"
+
+namespace web {
+
+// "/poisk_exe.htm": the item card for the code "R_code".
+void PoiskExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo);
+// "/vvod_exe.htm": stores a movement of "R_code" ("is_rashod", "BS_ioquant", "BS_comment") dated
+// today; every failure is answered with the movement error page, status 200.
+void VvodExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo);
+// "/name2code_exe.htm": the items whose name contains "R_name", letter case aside.
+void Name2CodeExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo);
+// "/plan_exe.htm": the purchase plan with every column.
+void PlanExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo);
+// "/rashod_exe.htm": the outgoing movements from a year ago to today's midnight.
+void RashodExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo);
+
+}  // namespace web

@@ -1,0 +1,322 @@
+#include "reports/rashreport.h"
+#include "reports/gettingplan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "access/AccessControl.h"
+#include "catalogue/CatalogueWindows.h"
+#include "catalogue/searchinfo.h"
+#include "platform/os/Os.h"
+#include "platform/text/StringList.h"
+#include "platform/ui/TestHooks.h"
+#include "ReportFixture.h"
+#include "shell/SettingsStore.h"
+
+namespace {
+
+using ui::test::BoxIcon;
+
+class ReportWindows : public ReportFixture {
+protected:
+    ui::test::DialogRecorder dialogs;
+    ui::Form mainForm;  // the first form: the application's main form
+    Trarep report;
+    Tgetplan plan;
+
+    void SetUp() override {
+        ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(),
+                                        SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1)));
+        SettingsStore::SetBDName(catalogue.Alias());
+        AuthECode = 1;
+    }
+
+    // Shows the window modally and runs the action in it; true when the window closed itself.
+    static bool RunModal(ui::Form& form, const std::function<void()>& action) {
+        bool ran = false;
+        bool closedItself = false;
+        ui::test::ModalScript script([&](ui::Form& shown) {
+            if (!ran && &shown == &form) {
+                ran = true;
+                action();
+                closedItself = shown.ModalResult() != ui::mrNone;
+            }
+            if (shown.ModalResult() == ui::mrNone) shown.Close();
+        });
+        form.ShowModal();
+        return closedItself;
+    }
+
+    std::string Saved(const std::string& name) const {
+        std::string content;
+        EXPECT_TRUE(os::ReadFile(catalogue.Folder().file(name), content)) << name;
+        return content;
+    }
+
+    void ExpectDone(const std::string& text, const ui::Form& owner) {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, text);
+        EXPECT_EQ(dialogs.boxes[0].caption, "Выполнено!");
+        EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Information);
+        EXPECT_EQ(dialogs.boxes[0].owner, &owner);
+    }
+
+    void ExpectErrorBox(const std::string& text) {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, text);
+        EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Error);
+        EXPECT_TRUE(dialogs.fileDialogs.empty());
+    }
+
+    // The report's period: 1 March 2026 from the time of day of the showing (14:05:09) to today.
+    void ChoosePeriod() { ui::test::ChangeDate(report.DateTimePicker1, At(2026, 3, 1)); }
+};
+
+TEST_F(ReportWindows, ReportWindowShowsWithTodayAsBothBoundsAndTheDefaultChoices) {
+    RunModal(report, [&] {
+        EXPECT_TRUE(report.Panel1.Visible());
+        EXPECT_EQ(report.DateTimePicker1.DateTime(), now);
+        EXPECT_EQ(report.DateTimePicker2.DateTime(), now);
+        EXPECT_EQ(report.Label6.Caption(), "?") << "showing runs no query";
+        EXPECT_EQ(report.PageControl1.ActivePageIndex(), 0);
+        EXPECT_TRUE(report.RadioButton1.Checked());
+        EXPECT_TRUE(report.RadioButton4.Checked());
+        EXPECT_TRUE(report.CheckBox2.Checked());
+        EXPECT_FALSE(report.CheckBox2.Enabled());
+        EXPECT_TRUE(report.CheckBox4.Checked());
+        for (ui::CheckBox* box : {&report.CheckBox1, &report.CheckBox3, &report.CheckBox5, &report.CheckBox6, &report.CheckBox7})
+            EXPECT_FALSE(box->Checked()) << box->Caption();
+        EXPECT_EQ(report.Edit1.Text(), "0");
+    });
+    EXPECT_EQ(report.ClientWidth(), 528);
+    EXPECT_EQ(report.ClientHeight(), 298);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ReportWindows, WithoutAnAliasBothWindowsHideTheirWorkingArea) {
+    SettingsStore::SetBDName("");
+    RunModal(report, [] {});
+    RunModal(plan, [] {});
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].owner, &report);
+    EXPECT_EQ(dialogs.boxes[1].owner, &plan);
+    for (const auto& box : dialogs.boxes) EXPECT_EQ(box.text, "Имя базы данных не задано или недостаточно прав.");
+    EXPECT_FALSE(report.Panel1.Visible());
+    EXPECT_FALSE(plan.Panel1.Visible());
+}
+
+TEST_F(ReportWindows, ReportIsSavedConfirmedAndTheWindowCloses) {
+    Item(7, "Спирт & <вода>", "", false);
+    Move(1, 7, 12.5, "2026-03-01 09:00:00");  // before the time of day of the showing
+    Move(2, 7, 3, "2026-03-02 10:00:00", "для \"опыта\"");
+    dialogs.files.push_back(catalogue.Folder().file("march.htm"));
+    const bool closed = RunModal(report, [&] {
+        ChoosePeriod();
+        EXPECT_EQ(report.Label6.Caption(), "1");
+        ui::test::Click(report.CheckBox6);
+        ui::test::Click(report.CheckBox1);
+        ui::test::Click(report.RadioButton2);
+        ui::test::Click(report.Button1);
+    });
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_TRUE(dialogs.fileDialogs[0].save);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, "ROut_Report");
+    EXPECT_EQ(dialogs.fileDialogs[0].defaultExt, "htm");
+    EXPECT_EQ(dialogs.fileDialogs[0].filter, "HTML document (*.htm)|*.htm");
+    EXPECT_EQ(Saved("march.htm"),
+              Head("Отчет по расходу реактивов/оборудования", "Отчет по расходам реактивов/оборудования") +
+                  PeriodLine("01.03.2026", "10.03.2026") + TableStart +
+                  Cells({"Код операции", "Кол-во (гр или шт)", "Название", "Примечания", "Тип предмета"}) +
+                  Cells({"2", "3", "Спирт &amp; &lt;вода&gt;", "для &quot;опыта&quot;", "реактив"}) +
+                  "</tr></table><br>Отчет сформирован: 10.03.2026 14:05:09</body></html>");
+    ExpectDone("Отчет успешно сохранен под именем `" + catalogue.Folder().file("march.htm") + "`.", report);
+
+    // The next save offers the name chosen last and replaces an existing file without a question.
+    os::WriteFileAtomic(catalogue.Folder().file("march.htm"), "older and longer content than the report");
+    dialogs.boxes.clear();
+    dialogs.files.push_back(catalogue.Folder().file("march.htm"));
+    EXPECT_TRUE(RunModal(report, [&] {
+        ChoosePeriod();
+        ui::test::Click(report.Button1);
+    }));
+    EXPECT_EQ(dialogs.fileDialogs.at(1).fileName, catalogue.Folder().file("march.htm"));
+    EXPECT_EQ(Saved("march.htm").substr(0, 6), "<html>");
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+TEST_F(ReportWindows, NothingHappensForAnEmptyPeriodOrACancelledDialog) {
+    Move(1, 7, 1, "2026-03-02 10:00:00", "", true);  // incoming only
+    EXPECT_FALSE(RunModal(report, [&] {
+        ChoosePeriod();
+        ui::test::Click(report.Button1);
+        ui::test::Click(report.PageControl1);
+        ui::test::Click(report.Button2);
+        EXPECT_EQ(report.Label6.Caption(), "0");
+    }));
+    EXPECT_TRUE(dialogs.fileDialogs.empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    Move(2, 7, 1, "2026-03-02 10:00:00");
+    EXPECT_FALSE(RunModal(report, [&] {
+        ChoosePeriod();
+        ui::test::Click(report.Button1);  // no answer: the dialog is cancelled
+    }));
+    EXPECT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    for (const auto& entry : std::filesystem::directory_iterator(catalogue.Folder().path()))
+        EXPECT_NE(entry.path().extension(), ".htm") << entry.path();
+}
+
+TEST_F(ReportWindows, FailuresReachTheErrorBoxAndLeaveTheWindowOpen) {
+    Move(1, 7, 1, "2026-03-02 10:00:00");
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"an unwritable file",
+         [&] { dialogs.files.push_back(catalogue.Folder().file("missing/report.htm")); },
+         "Cannot create file \"" + catalogue.Folder().file("missing/report.htm") + "\". No such file or directory"},
+        {"a failing query", [&] { catalogue.Exec("DROP TABLE BALANSE"); }, "no such table: BALANSE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.boxes.clear();
+        dialogs.fileDialogs.clear();
+        c.prepare();
+        EXPECT_FALSE(RunModal(report, [&] {
+            ChoosePeriod();
+            ui::test::Click(report.Button1);
+        }));
+        // A failing query fails the picker's change too, so it may be shown more than once.
+        ASSERT_FALSE(dialogs.boxes.empty());
+        for (const auto& box : dialogs.boxes) {
+            EXPECT_EQ(box.icon, BoxIcon::Error);
+            EXPECT_NE(box.text.find(c.error), std::string::npos) << box.text;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(catalogue.Folder().file("missing")));
+}
+
+TEST_F(ReportWindows, ChartOfOneItemIsSavedWithItsTable) {
+    Move(1, 7, 10, "2026-03-02 15:00:00");
+    Move(2, 12, 4, "2026-03-02 16:00:00");
+    dialogs.files.push_back(catalogue.Folder().file("graph.htm"));
+    EXPECT_TRUE(RunModal(report, [&] {
+        ChoosePeriod();
+        ui::test::ChangeDate(report.DateTimePicker2, At(2026, 3, 4));
+        report.PageControl1.SetActivePage(report.TabSheet2);
+        ui::test::Click(report.RadioButton5);
+        report.Edit1.SetText("");
+        ui::test::TypeText(report.Edit1, "12");
+        ui::test::Click(report.CheckBox5);
+        ui::test::Click(report.Button2);
+    }));
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, "ROut_Graph");
+    EXPECT_EQ(dialogs.fileDialogs[0].defaultExt, "htm");
+    const std::string page = Saved("graph.htm");
+    EXPECT_EQ(page.substr(page.find("<hr")),
+              "<hr noshade color=\"gray\">"
+              "<input alt=\"Дата: 02.03.2026. Расходованы объекты 12 в общем количестве 4 единиц.\" type=\"text\" "
+              "value=\"\" readonly onmouseover=\"window.status=this.alt\" onclick=\"alert(this.alt)\" "
+              "style=\"border: 0px; background-color: #000080; height:201px; width:266px\">"
+              "<input alt=\"Дата: 03.03.2026. Расходованы объекты в общем количестве 0 единиц.\" type=\"text\" "
+              "value=\"\" readonly onmouseover=\"window.status=this.alt\" onclick=\"alert(this.alt)\" "
+              "style=\"border: 0px; background-color: #000080; height:1px; width:266px\">"
+              "<input alt=\"Дата: 04.03.2026. Расходованы объекты в общем количестве 0 единиц.\" type=\"text\" "
+              "value=\"\" readonly onmouseover=\"window.status=this.alt\" onclick=\"alert(this.alt)\" "
+              "style=\"border: 0px; background-color: #000080; height:1px; width:266px\">"
+              "<br>&#8593; Количество / Дата &#8594;<br><hr noshade color=\"gray\"><br><br>" +
+                  std::string(TableStart) + Cells({"Дата", "Кол-во ед.изм."}) + Cells({"02.03.2026", "4"}) +
+                  "</tr></table><br>График построен: 10.03.2026 14:05:09</body></html>");
+    ExpectDone("График успешно сохранен под именем `" + catalogue.Folder().file("graph.htm") + "`.", report);
+}
+
+TEST_F(ReportWindows, ChartOfOneItemWithoutANumberShowsTheConversionError) {
+    Move(1, 7, 10, "2026-03-02 15:00:00");
+    EXPECT_FALSE(RunModal(report, [&] {
+        ChoosePeriod();
+        report.PageControl1.SetActivePage(report.TabSheet2);
+        ui::test::Click(report.RadioButton5);
+        report.Edit1.SetText("abc");
+        ui::test::Click(report.Button2);
+    }));
+    ExpectErrorBox("'abc' is not a valid integer value");
+}
+
+TEST_F(ReportWindows, PlanIsSavedConfirmedAndTheWindowCloses) {
+    Item(7, "Колба <малая>", "хрупкая", true, 10, 4);
+    dialogs.files.push_back(catalogue.Folder().file("plan.htm"));
+    EXPECT_TRUE(RunModal(plan, [&] {
+        EXPECT_TRUE(plan.Panel1.Visible());
+        ui::test::Click(plan.CheckBox1);
+        ui::test::Click(plan.CheckBox2);
+        ui::test::Click(plan.Button1);
+    }));
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, "RIn_Plan");
+    EXPECT_EQ(dialogs.fileDialogs[0].defaultExt, "htm");
+    EXPECT_EQ(dialogs.fileDialogs[0].filter, "HTML document (*.htm)|*.htm");
+    EXPECT_EQ(Saved("plan.htm"),
+              Head("План по закупкам реактивов/оборудования", "План по закупкам реактивов/оборудования") + TableStart +
+                  Cells({"Код предмета", "Название предмета", "Нужно докупить", "Остаток предмета, ед.",
+                         "Остаток, процент", "Примечания", "Тип предмета"}) +
+                  Cells({"7", "Колба &lt;малая&gt;", "6", "4", "40", "хрупкая", "оборудование"}) +
+                  "</tr></table><br>План сформирован: 10.03.2026 14:05:09</body></html>");
+    ExpectDone("План успешно сохранен под именем `" + catalogue.Folder().file("plan.htm") + "`.", plan);
+    EXPECT_EQ(plan.ClientWidth(), 369);
+    EXPECT_EQ(plan.ClientHeight(), 157);
+}
+
+TEST_F(ReportWindows, PlanOfAnEmptyCatalogueOrWithAZeroYearlyQuantityWritesNothing) {
+    EXPECT_FALSE(RunModal(plan, [&] { ui::test::Click(plan.Button1); }));
+    EXPECT_TRUE(dialogs.fileDialogs.empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    Item(5, "Весы", "", true, 0, 2);
+    EXPECT_FALSE(RunModal(plan, [&] {
+        ui::test::Click(plan.CheckBox2);
+        ui::test::Click(plan.Button1);
+    }));
+    ExpectErrorBox("Floating point division by zero");
+}
+
+// The chart's code picker needs the program's information window.
+class ReportPicker : public CatalogueWindows {};
+
+TEST_F(ReportPicker, InformationWindowOpensAsPickerAndHandsItsCodeBack) {
+    Add(5, "Ацетон");
+    Add(12, "Колба", true);
+    bool picked = false;
+    onModal = [&](ui::Form& form) {
+        if (&form == rarep) {
+            rarep->PageControl1.SetActivePage(rarep->TabSheet2);
+            rarep->Edit1.SetText("5");
+            ui::test::Click(rarep->SpeedButton1);
+            EXPECT_EQ(rarep->Edit1.Text(), "12");
+            EXPECT_TRUE(rarep->RadioButton4.Checked()) << "the pick leaves the radio buttons alone";
+            EXPECT_FALSE(rarep->RadioButton5.Checked());
+        } else if (&form == infoform) {
+            picked = true;
+            EXPECT_EQ(PickMode, 1);
+            EXPECT_EQ(infoform->Edit1.Text(), "5");
+            EXPECT_FALSE(infoform->Label4.Visible());
+            EXPECT_FALSE(infoform->DBGrid2.Visible());
+            EXPECT_TRUE(infoform->Button2.Visible());
+            infoform->Edit1.SetText("12");
+            ui::test::Click(infoform->Button2);
+        }
+    };
+    rarep->ShowModal();
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(PickMode, 0);
+    EXPECT_TRUE(infoform->DBGrid2.Visible());
+}
+
+}  // namespace
