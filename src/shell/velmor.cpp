@@ -10,6 +10,7 @@
 #include "catalogue/searchreactiv.h"
 #include "maintenance/RawRunSQL.h"
 #include "maintenance/fulleditor.h"
+#include "platform/auth/NtlmProvider.h"
 #include "platform/os/Os.h"
 #include "platform/ui/Application.h"
 #include "reports/gettingplan.h"
@@ -52,6 +53,8 @@ ProgramWindows::~ProgramWindows() {
 
 int ProgramStart(int& argc, char** argv) {
     os::SetArgs(argc, argv);
+    // Domain logins load "Secur32.dll" by name for every check.
+    auth::RegisterSecur32();
     ui::Application::Initialize(argc, argv);
     ui::Application::SetTitle("VELMOR 1.1");
     ui::Application::SetHelpFile("velmor.chm");

@@ -271,6 +271,7 @@ TEST_F(MainWindow, TrayAndRestoreAskForANewLogin) {
 }
 
 TEST_F(MainWindow, ReloginSetsTheCodeToZeroAndShowsTheLogin) {
+    AccessControl::SetAccessType(2);  // without authorization the login disables the button
     StartUp();
     EnableGroups();
     AuthECode = 3;
