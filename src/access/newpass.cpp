@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "access/Pictures.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Launcher.h"
 
@@ -33,6 +34,8 @@ Tformnewpass::Tformnewpass() {
     SetClientSize(319, 214);
 
     Image1.SetBounds(0, 0, 319, 59);
+    // The same banner as the login dialog.
+    Image1.SetPicture(pictures::LoginHeader);
     Label3.SetBounds(8, 70, 0, 13);
     Label3.SetCaption("  Укажите новый пароль для полноправного входа:");
     Label2.SetBounds(24, 104, 0, 13);

@@ -79,7 +79,7 @@ Tconfig::Tconfig() {
     Label4.SetCursor(ui::Cursor::HandPoint);
     Place(CheckBox2, 12, 92, 140, "вести лог веб-сервера");
 
-    Place(CheckBox3, 20, 368, 265, "Всегда показывать развернутую главную форму");
+    Place(CheckBox3, 20, 368, 300, "Всегда показывать развернутую главную форму");
     Place(CheckBox4, 20, 392, 195, "При старте сворачиваться в трей");
     Button1.SetBounds(343, 417, 90, 25);
     Button1.SetCaption("Закрыть");

@@ -96,6 +96,7 @@ TEST_F(PasswordDialog, EnterAppliesThePassword) {
 
 TEST_F(PasswordDialog, CloseStoresNothingAndKeepsTheTextAndTheMaskForTheNextShowing) {
     const std::string before = StoredDigest();
+    EXPECT_TRUE(formnewpass->Image1.HasPicture());
     EXPECT_EQ(formnewpass->Edit2.PasswordChar(), '\x95');
     EXPECT_EQ(formnewpass->Edit2.FontHeight(), 24);
     ShowNewPass([&] {
