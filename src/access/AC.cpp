@@ -22,8 +22,8 @@ TAuthCheck::TAuthCheck() {
     Label5.SetBounds(8, 80, 303, 13);
     Label5.SetCaption("и пароль для проверки работы системы авторизации:");
 
-    // Each box lies between two sunken lines; the white patches and the picture panels sit inside
-    // the boxes' left ends.
+    // Each box lies between two sunken lines; the user and domain boxes start after a picture or
+    // prefix panel and a white patch, which together look like one box.
     struct Box {
         ui::Label& label;
         const char* caption;
@@ -32,15 +32,16 @@ TAuthCheck::TAuthCheck() {
         ui::Panel& under;
         int top;
         int height;
+        int indent;
     };
-    for (const Box& box : {Box{Label1, "Пользователь:", Panel2, Edit1, Panel3, 100, 21},
-                           Box{Label2, "Пароль:", Panel4, Edit2, Panel5, 144, 30},
-                           Box{Label4, "Домен:", Panel6, Edit3, Panel7, 197, 21}}) {
+    for (const Box& box : {Box{Label1, "Пользователь:", Panel2, Edit1, Panel3, 100, 21, 24},
+                           Box{Label2, "Пароль:", Panel4, Edit2, Panel5, 144, 30, 0},
+                           Box{Label4, "Домен:", Panel6, Edit3, Panel7, 197, 21, 24}}) {
         box.label.SetBounds(8, box.top, 100, 13);
         box.label.SetCaption(box.caption);
         box.over.SetBounds(8, box.top + 15, 303, 2);
         box.over.SetBevelOuter(ui::Panel::Bevel::Lowered);
-        box.edit.SetBounds(8, box.top + 18, 303, box.height);
+        box.edit.SetBounds(8 + box.indent, box.top + 18, 303 - box.indent, box.height);
         box.under.SetBounds(8, box.top + 19 + box.height, 303, 2);
         box.under.SetBevelOuter(ui::Panel::Bevel::Lowered);
     }
@@ -48,15 +49,15 @@ TAuthCheck::TAuthCheck() {
         patch->SetColor(ui::clWhite);
         patch->SetBevelOuter(ui::Panel::Bevel::None);
     }
-    Panel1.SetBounds(9, 119, 20, 19);
+    Panel1.SetBounds(8, 118, 20, 21);
     Panel1.SetBorderSingle(true);
     Image2.SetBounds(1, 1, 18, 18);
     Image2.SetTransparent(true);
     Image2.SetPicture(pictures::UserHead);
-    Panel11.SetBounds(29, 119, 3, 19);
-    Panel9.SetBounds(9, 216, 20, 19);
+    Panel11.SetBounds(28, 118, 4, 21);
+    Panel9.SetBounds(8, 215, 20, 21);
     Panel9.SetBorderSingle(true);
-    Panel12.SetBounds(29, 216, 3, 19);
+    Panel12.SetBounds(28, 215, 4, 21);
 
     Edit1.SetMaxLength(255);
     Edit1.SetTabOrder(0);
