@@ -161,6 +161,7 @@ TEST_F(DomainDialogs, AddAndRemoveMatchWholeEntriesWithTheirCaseRules) {
 
 TEST_F(DomainDialogs, RemovingSelectsTheFollowingEntryAndTheLastRemovalFallsBackToNoAuthorization) {
     Lists("a\r\nb\r\n", "B\r\nc\r\n", "");
+    config->RadioButton2.SetChecked(true);
     AccessControl::SetAccessType(3);
     ShowDomain([&](ui::Form&) {
         ui::test::ClickItem(domain->ListView1, 1);
@@ -198,8 +199,8 @@ TEST_F(DomainDialogs, RemovingSelectsTheFollowingEntryAndTheLastRemovalFallsBack
 }
 
 TEST_F(DomainDialogs, ClosingWithAnEmptyListFallsBackSilently) {
+    config->RadioButton2.SetChecked(true);
     AccessControl::SetAccessType(3);
-    config->RadioButton3.SetChecked(true);
     ShowDomain([&](ui::Form&) { EXPECT_EQ(domain->ListView1.Count(), 0); });
     EXPECT_EQ(AccessControl::GetAccessType(), 1);
     EXPECT_TRUE(config->RadioButton1.Checked());
