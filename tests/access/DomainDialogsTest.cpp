@@ -399,6 +399,15 @@ TEST_F(DomainChoice, NetworkWalkListsDomainsInTheOrderFoundDescendingFirst) {
     domain->Button2Click();
     EXPECT_EQ(domain->ComboBox1.Items().Count(), 6);
     EXPECT_EQ(domain->ComboBox1.Items().Get(1), "INNER");
+
+    // A failure while the candidates are gathered leaves "localhost" alone, silently.
+    provider.children[0].raises = true;
+    auth::SetNetworkSeam(std::vector<NetworkNode>{provider});
+    domain->Button2Click();
+    EXPECT_EQ(domain->ComboBox1.Items().Text(), "localhost\r\n");
+    EXPECT_EQ(domain->ComboBox1.Text(), "localhost");
+    EXPECT_EQ(auth::OpenNetEnums(), 0) << "closed on the way out";
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(DomainChoice, CheckOpensTheTestWithTheDomainAndTheMatchingMethod) {

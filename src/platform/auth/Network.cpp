@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 
 namespace auth {
 
 struct NetEnum {
     std::vector<NETRESOURCEA> records;
     size_t next = 0;
+    bool raises = false;
 };
 
 namespace {
@@ -48,12 +50,15 @@ uint32_t WNetOpenEnumA(uint32_t, uint32_t, uint32_t, const NETRESOURCEA* resourc
     std::lock_guard lock(g_lock);
     if (!g_network) return ERROR_NO_NETWORK;
     const std::vector<NetworkNode>* children = &*g_network;
+    bool raises = false;
     if (resource) {
         const NetworkNode* node = Find(*g_network, resource->lpRemoteName);
         if (!node || !node->opens) return ERROR_NO_NETWORK;
         children = &node->children;
+        raises = node->raises;
     }
     auto* opened = new NetEnum;
+    opened->raises = raises;
     for (const NetworkNode& child : *children) opened->records.push_back(child.resource);
     *handle = opened;
     ++g_open;
@@ -63,6 +68,7 @@ uint32_t WNetOpenEnumA(uint32_t, uint32_t, uint32_t, const NETRESOURCEA* resourc
 uint32_t WNetEnumResourceA(HANDLE_ENUM handle, uint32_t& count, std::vector<NETRESOURCEA>& buffer,
                            uint32_t& bufferSize) {
     if (!handle) return ERROR_INVALID_HANDLE;
+    if (handle->raises) throw std::bad_alloc();
     buffer.clear();
     if (handle->next >= handle->records.size()) {
         count = 0;

@@ -58,7 +58,8 @@ uint32_t WNetCloseEnum(HANDLE_ENUM handle);
 struct NetworkNode {
     NETRESOURCEA resource;
     std::vector<NetworkNode> children;
-    bool opens = true;  // whether an enumeration beneath it may be opened
+    bool opens = true;    // whether an enumeration beneath it may be opened
+    bool raises = false;  // reading beneath it raises std::bad_alloc, as exhausted memory would
 };
 // The top-level records; nullopt restores "no network". Opening beneath a record finds its node
 // by remote name.
