@@ -321,7 +321,8 @@ TEST_F(MainWindow, GatesOpenTheirWindowForTheirCodesAndWarnForEveryOther) {
             const bool opens = std::find(gate.codes.begin(), gate.codes.end(), code) != gate.codes.end();
             if (opens) {
                 EXPECT_THAT(modals, ElementsAre(gate.window())) << "button " << gate.button << ", code " << code;
-                EXPECT_TRUE(dialogs.boxes.empty());
+                // A data window may report its database (there is none here), never the access warning.
+                for (const auto& box : dialogs.boxes) EXPECT_NE(box.caption, "Ошибка - нет доступа");
                 EXPECT_TRUE(StartForm->Visible()) << "the main window stays shown";
                 continue;
             }

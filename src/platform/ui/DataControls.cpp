@@ -7,7 +7,9 @@
 #include <QToolButton>
 
 #include <array>
+#include <vector>
 
+#include "platform/db/DataSet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
 
@@ -51,8 +53,83 @@ public:
     }
 };
 
+// The rows of a data source's dataset, read when the dataset opens or changes. Reading walks the
+// records and puts the current one back; the moves it makes are not the grid's to follow.
+class DataSetRows : public GridSource {
+public:
+    DataSetRows(db::DataSource& source, std::function<void()> changed, std::function<void()> scrolled)
+        : source_(source) {
+        listener_ = source_.AddListener([this, changed = std::move(changed), scrolled = std::move(scrolled)](db::DataEvent e) {
+            if (reading_) return;
+            if (e == db::DataEvent::DataSetChange) {
+                Read();
+                changed();
+            } else if (e == db::DataEvent::DataSetScroll) {
+                scrolled();
+            }
+        });
+        Read();
+    }
+    ~DataSetRows() override { source_.RemoveListener(listener_); }
+    DataSetRows(const DataSetRows&) = delete;
+    DataSetRows& operator=(const DataSetRows&) = delete;
+
+    int ColumnCount() const override { return static_cast<int>(titles_.size()); }
+    std::string ColumnTitle(int column) const override { return titles_[static_cast<size_t>(column)]; }
+    int RowCount() const override { return static_cast<int>(rows_.size()); }
+    std::string Cell(int row, int column) const override {
+        return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    }
+
+    // The current record as a grid row; -1 when there is none.
+    int CurrentRow() const {
+        db::DataSet* ds = source_.GetDataSet();
+        return ds && ds->Active() ? ds->RecNo() - 1 : -1;
+    }
+    void MoveTo(int row) {
+        db::DataSet* ds = source_.GetDataSet();
+        if (ds && ds->Active() && row >= 0 && ds->RecNo() != row + 1) ds->SetRecNo(row + 1);
+    }
+
+private:
+    void Read() {
+        titles_.clear();
+        rows_.clear();
+        db::DataSet* ds = source_.GetDataSet();
+        if (!ds || !ds->Active()) return;
+        for (int f = 0; f < ds->FieldCount(); ++f) titles_.push_back(ds->Fields(f).FieldName());
+        // A record being edited is not left by reading; the rows are read once it is posted.
+        if (ds->State() != db::DataSetState::Browse) return;
+        reading_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{reading_};
+        const int keep = ds->RecNo();
+        const int count = ds->RecordCount();
+        rows_.reserve(static_cast<size_t>(count));
+        for (int r = 1; r <= count; ++r) {
+            ds->SetRecNo(r);
+            std::vector<std::string>& row = rows_.emplace_back();
+            for (int f = 0; f < ds->FieldCount(); ++f) {
+                const db::Field& field = ds->Fields(f);
+                row.push_back(field.DataType() == db::FieldType::Blob ? "(BLOB)" : field.AsString());
+            }
+        }
+        if (keep > 0) ds->SetRecNo(keep);
+    }
+
+    db::DataSource& source_;
+    int listener_ = 0;
+    bool reading_ = false;
+    std::vector<std::string> titles_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
 struct GridImpl : Control::Impl {
     SourceModel* model = nullptr;  // owned by the view
+    std::unique_ptr<DataSetRows> rows;
+    bool following = false;  // the grid is moving to the current record
 };
 
 QTableView* ViewOf(const Control::Impl& d) { return static_cast<QTableView*>(d.widget.data()); }
@@ -79,13 +156,47 @@ DBGrid::DBGrid(WinControl& parent) : Control(&parent, MakeGrid(parent)) {
     QTableView* view = ViewOf(*d_);
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [self](const QModelIndex& current) {
+                         auto& d = static_cast<GridImpl&>(*self->d_);
+                         if (d.rows && !d.following) Guard([&] { d.rows->MoveTo(current.row()); });
                          if (self->OnRowChange) Guard([&] { self->OnRowChange(current.row()); });
                      });
 }
 
-DBGrid::~DBGrid() { static_cast<GridImpl&>(*d_).model->source = nullptr; }
+DBGrid::~DBGrid() {
+    auto& d = static_cast<GridImpl&>(*d_);
+    d.model->source = nullptr;
+    d.rows.reset();
+}
 
-void DBGrid::SetSource(GridSource* source) { static_cast<GridImpl&>(*d_).model->Reset(source); }
+void DBGrid::SetSource(GridSource* source) {
+    auto& d = static_cast<GridImpl&>(*d_);
+    d.model->Reset(source);
+    d.rows.reset();
+}
+
+void DBGrid::SetDataSource(db::DataSource* source) {
+    auto& d = static_cast<GridImpl&>(*d_);
+    d.model->Reset(nullptr);
+    d.rows.reset();
+    if (!source) return;
+    auto follow = [&d] {
+        d.following = true;
+        QTableView* view = ViewOf(d);
+        const int row = d.rows->CurrentRow();
+        if (row < 0) view->setCurrentIndex({});
+        else view->setCurrentIndex(view->model()->index(row, std::max(0, view->currentIndex().column())));
+        d.following = false;
+    };
+    d.rows = std::make_unique<DataSetRows>(
+        *source,
+        [&d, follow] {
+            d.model->Reset(d.rows.get());
+            follow();
+        },
+        follow);
+    d.model->Reset(d.rows.get());
+    follow();
+}
 void DBGrid::Refresh() {
     auto& d = static_cast<GridImpl&>(*d_);
     d.model->Reset(d.model->source);
@@ -137,6 +248,33 @@ DBNavigator::DBNavigator(WinControl& parent) : Control(&parent, MakeNavigator(pa
 
 void DBNavigator::SetButtonEnabled(Button button, bool enabled) {
     static_cast<NavigatorImpl&>(*d_).buttons[static_cast<size_t>(button)]->setEnabled(enabled);
+}
+
+DBImage::DBImage(WinControl& parent) : Image(parent) {}
+
+DBImage::~DBImage() { SetDataSource(nullptr); }
+
+void DBImage::SetDataSource(db::DataSource* source) {
+    if (source == source_) return;
+    if (source_) source_->RemoveListener(listener_);
+    source_ = source;
+    if (source_)
+        listener_ = source_->AddListener([this](db::DataEvent event) {
+            if (event != db::DataEvent::UpdateState) ShowField();
+        });
+    ShowField();
+}
+
+void DBImage::SetDataField(const std::string& field) {
+    field_ = field;
+    ShowField();
+}
+
+void DBImage::ShowField() {
+    const db::DataSet* data = source_ ? source_->GetDataSet() : nullptr;
+    const db::Field* field = data && data->Active() && data->RecNo() > 0 ? data->FindField(field_) : nullptr;
+    if (field) SetPicture(field->AsBytes());
+    else ClearPicture();
 }
 
 }  // namespace ui

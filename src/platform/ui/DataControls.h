@@ -1,14 +1,18 @@
 #pragma once
-// The data-aware controls. The database layer feeds them: a grid shows a GridSource, the navigator
-// reports its buttons, the picture control shows the bytes of a picture field.
+// The data-aware controls. A grid shows a GridSource or the dataset of a data source, the navigator
+// reports its buttons, the picture control shows the picture field of a data source's current record.
 #include <functional>
 #include <string>
 
 #include "platform/ui/Controls.h"
 
+namespace db {
+class DataSource;
+}
+
 namespace ui {
 
-// Rows and columns as a data grid shows them; the database layer's data source implements it.
+// Rows and columns as a data grid shows them.
 class GridSource {
 public:
     virtual ~GridSource() = default;
@@ -27,6 +31,10 @@ public:
     ~DBGrid() override;
     // nullptr shows nothing. The source must outlive the grid or be replaced first.
     void SetSource(GridSource* source);
+    // Shows the rows of the source's dataset while it is open, its fields in their order with their
+    // names as titles, read-only. The grid's row follows the current record, and moving the row makes
+    // that record current. nullptr shows nothing; the source must outlive the grid or be replaced.
+    void SetDataSource(db::DataSource* source);
     // Reads the source again after it changed.
     void Refresh();
     int Row() const;
@@ -43,10 +51,24 @@ public:
     std::function<void(Button button)> OnNavigate;
 };
 
-// The picture of the current row's picture field, put in by the database layer.
+// The picture of a picture field in the current record of a data source's dataset, shown again
+// whenever the source reports another record, dataset or value. Nothing shows while the dataset is
+// closed, has no current record or no such field.
 class DBImage : public Image {
 public:
-    using Image::Image;
+    explicit DBImage(WinControl& parent);
+    ~DBImage() override;
+    // The source must outlive the control, or be unset first.
+    void SetDataSource(db::DataSource* source);
+    // Without regard to letter case.
+    void SetDataField(const std::string& field);
+
+private:
+    void ShowField();
+
+    db::DataSource* source_ = nullptr;
+    int listener_ = 0;
+    std::string field_;
 };
 
 }  // namespace ui
