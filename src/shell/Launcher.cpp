@@ -100,6 +100,8 @@ TStartForm::TStartForm() {
     Timer2.OnTimer = [] { Timer2Timer(); };
     Timer3.OnTimer = [this] { Timer3Timer(); };
     IdHTTPServer1.OnCommandGet = &WebInterface::IdHTTPServer1CommandGet;
+    // A request may be waiting for this thread to show a box while switching off waits for it.
+    IdHTTPServer1.OnWaitForConnections = [] { ui::Application::ProcessMessages(); };
     SetReloginButtonSeam([this](bool enabled) { BitBtn8.SetEnabled(enabled); });
     WebInterface::SetFailureSeam(
         {[](const std::string& text) { ui::MessageBox(StartForm, text, "Ошибка", ui::MB_OK | ui::MB_ICONERROR); },
@@ -109,6 +111,8 @@ TStartForm::TStartForm() {
 }
 
 TStartForm::~TStartForm() {
+    // The program has ended: waiting requests are released, and the other windows may be gone.
+    IdHTTPServer1.OnWaitForConnections = nullptr;
     SetExitTimerSeam(nullptr);
     WebInterface::SetFailureSeam({});
     SetReloginButtonSeam(nullptr);

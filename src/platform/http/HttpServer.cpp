@@ -323,7 +323,7 @@ struct TIdHTTPServer::Listener {
         }
     }
 
-    void Stop() {
+    void Stop(const std::function<void()>& whileWaiting) {
         {
             std::lock_guard lk(lock);
             stopping = true;
@@ -334,6 +334,18 @@ struct TIdHTTPServer::Listener {
         thread.join();
         error_code ignored;
         acceptor.close(ignored);
+        if (whileWaiting) {
+            auto allDone = [this] {
+                return std::all_of(workers.begin(), workers.end(), [](const Worker& w) { return w.done; });
+            };
+            std::unique_lock lk(lock);
+            while (!allDone()) {
+                lk.unlock();
+                whileWaiting();
+                lk.lock();
+                freed.wait_for(lk, std::chrono::milliseconds(10), allDone);
+            }
+        }
         std::list<Worker> rest;
         {
             std::lock_guard lk(lock);
@@ -366,8 +378,9 @@ uint16_t TIdHTTPServer::LocalPort() const {
 void TIdHTTPServer::SetActive(bool active) {
     if (active == Active()) return;
     if (!active) {
-        listener_->Stop();
-        listener_.reset();
+        // Off from here on, also for whatever the wait hook runs meanwhile.
+        const std::unique_ptr<Listener> listener = std::move(listener_);
+        listener->Stop(OnWaitForConnections);
         return;
     }
     auto listener = std::make_unique<Listener>();

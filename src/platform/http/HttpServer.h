@@ -85,6 +85,9 @@ public:
     CommandEvent OnCommandGet;
     // Connections served at once; a further one waits in the listen queue until a thread is free.
     size_t MaxConnections = 256;
+    // Run over and over on the switching thread while switching off waits for running requests: a
+    // request may itself be waiting for that thread (a message box asked for on its worker thread).
+    std::function<void()> OnWaitForConnections;
 
     // Main thread only. Switching on raises Exception (errno set to the cause) when the port cannot be
     // bound and leaves the server off. Switching off closes the listener, ends connections whose

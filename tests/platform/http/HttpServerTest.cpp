@@ -318,6 +318,36 @@ TEST_F(HttpServerTest, SwitchingOffLetsARunningRequestFinish) {
     EXPECT_FALSE(server.Active());
 }
 
+// A request that waits for the switching thread (as a box asked for on a worker does) is served by the
+// wait hook, so switching off cannot hang on it; while the hook runs, the server already counts as off.
+TEST_F(HttpServerTest, SwitchingOffRunsTheWaitHookUntilTheRequestsEnd) {
+    Gate entered, served;
+    Start([&](http::RequestInfo&, http::ResponseInfo& res) {
+        entered.Open();
+        served.Wait();
+        res.ContentText = "served";
+    });
+    auto client = std::async(std::launch::async, [this] { return httptest::Request(port, "GET", "/wait"); });
+    entered.Wait();
+    int hookRuns = 0;
+    bool activeInHook = true;
+    server.OnWaitForConnections = [&] {
+        ++hookRuns;
+        activeInHook = server.Active();
+        served.Open();
+    };
+    server.SetActive(false);
+    EXPECT_GE(hookRuns, 1);
+    EXPECT_FALSE(activeInHook);
+    const Answer a = client.get();
+    EXPECT_EQ(a.body, "served");
+
+    hookRuns = 0;
+    StartEcho();
+    server.SetActive(false);
+    EXPECT_EQ(hookRuns, 0) << "nothing to wait for";
+}
+
 TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitForAFreeThread) {
     server.MaxConnections = 1;
     Gate release;
