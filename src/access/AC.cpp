@@ -102,6 +102,8 @@ void TAuthCheck::Edit3KeyUp() {
     if (domainText.find('^') == std::string::npos) return;
     std::erase(domainText, '^');
     Edit3.SetText(domainText);
+    // Typing goes on after the text, not before it.
+    Edit3.SetSelStart(static_cast<int>(domainText.size()));
     RadioButton2.SetChecked(true);
 }
 

@@ -47,6 +47,10 @@ Tinfoform::Tinfoform() {
     SetBounds(Left(), Top(), 435, 430);
 
     N3.SetShortCut("Ctrl+S");
+    N3.OnClick = [this] { N3Click(); };
+    SaveDialog1.SetDefaultExt("doc");
+    SaveDialog1.SetFilter("MSO HTML document (*.doc)|*.doc|MSO HTML document (*.htm)|*.htm");
+    SaveDialog1.SetFilterIndex(1);
     N2.SetShortCut("Alt+X");
     N2.OnClick = [this] { N2Click(); };
     N6.SetShortCut("F1");

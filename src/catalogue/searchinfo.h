@@ -3,10 +3,12 @@
 // the catalogue holds about it, its danger class and place and its stock movements. The consumption
 // report window also opens it as a code picker.
 #include <cstdint>
+#include <string>
 
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Menus.h"
@@ -73,6 +75,9 @@ public:
     ui::DBGrid DBGrid2{Panel1};
     ui::Button Button2{Panel1};
 
+    // Where the information sheet goes; keeps the name chosen last in the run.
+    ui::SaveDialog SaveDialog1;
+
     // Looks up the code in Edit1 and fills the window.
     void ReactDataFromCodeInteract();
     // The connect step: gives the queries the alias, or hides the working area with its box.
@@ -85,6 +90,10 @@ public:
     void Button1Click();
     void Button2Click();
     void N2Click();
+    // "Сохранить как...": the information sheet of the item shown (searchinfoSheet.cpp).
+    void N3Click();
+    // Writes the sheet of what the boxes show to the file, replacing it, and reports the save.
+    void SaveRInfo(const std::string& FileName);
     void N6Click();
     void N7Click();
 };
