@@ -36,7 +36,7 @@ bool WriteAll(int fd, const std::string& data) {
 
 // Creates the file with its start line; false (errno set) on failure, leaving no file behind.
 bool CreateLogFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(os::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, "LogStart[" + WebInterface::TSTMP() + "]\r\n");
     int saved = errno;
@@ -45,7 +45,7 @@ bool CreateLogFile(const std::string& path) {
         saved = errno;
     }
     if (!ok) {
-        ::unlink(path.c_str());
+        ::unlink(os::NativePath(path).c_str());
         errno = saved;
     }
     return ok;
@@ -54,7 +54,7 @@ bool CreateLogFile(const std::string& path) {
 // Appends the lines, each followed by CR LF, after a line end of its own when the file lacks one. On
 // failure the file is cut back to its former length, so a retry never writes a line twice.
 bool AppendLines(const std::string& path, const std::vector<std::string>& lines) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(os::NativePath(path).c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;

@@ -7,6 +7,7 @@
 
 #include "platform/Exception.h"
 #include "platform/db/Session.h"
+#include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
 
 namespace db {
@@ -62,7 +63,7 @@ void LowerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 Connection::Connection(const std::string& path) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(os::NativePath(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);

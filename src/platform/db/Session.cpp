@@ -31,7 +31,7 @@ std::vector<Alias> ReadAliases() {
         size_t eq = l.find('=');
         if (eq == std::string_view::npos) continue;
         std::string name = text::FromUtf8(Trim(l.substr(0, eq)));
-        std::string path(Trim(l.substr(eq + 1)));
+        std::string path = text::FromUtf8(Trim(l.substr(eq + 1)));
         if (name.empty() || path.empty()) continue;
         bool listed = false;
         for (const Alias& a : aliases) listed = listed || text::UpperCase(a.name) == text::UpperCase(name);

@@ -31,7 +31,7 @@ std::string ExecutableFolder() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return "./";
-    std::string folder = exe.parent_path().string();
+    std::string folder = text::FromUtf8(exe.parent_path().string());
     return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
@@ -63,6 +63,8 @@ void SetProgramFolder(const std::string& folder) {
     std::lock_guard lock(g_stateMutex);
     g_folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
+
+std::string NativePath(const std::string& path) { return text::ToUtf8(path); }
 
 uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
 
@@ -118,7 +120,7 @@ void SetFixedNow(const text::TDateTime* fixed) {
 }
 
 bool ReadFile(const std::string& path, std::string& content) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::string data;
     char buf[65536];
@@ -141,7 +143,8 @@ bool ReadFile(const std::string& path, std::string& content) {
 
 bool WriteFileAtomic(const std::string& path, std::string_view content) {
     static std::atomic<unsigned> counter{0};
-    std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    const std::string target = NativePath(path);
+    std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const char* p = content.data();
@@ -165,7 +168,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view content) {
         ok = false;
         saved = errno;
     }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
         ok = false;
         saved = errno;
     }
@@ -178,7 +181,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view content) {
 
 bool FileExists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace os

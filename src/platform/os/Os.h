@@ -14,6 +14,9 @@ void SetArgs(int argc, char** argv);
 int ParamCount();
 std::string ParamStr(int index);
 
+// Paths inside the program are Windows-1251, as every other text; the file system names files in UTF-8.
+std::string NativePath(const std::string& path);
+
 // Folder of the executable, with a trailing "/". Tests point it at a folder of their own.
 std::string ProgramFolder();
 void SetProgramFolder(const std::string& folder);

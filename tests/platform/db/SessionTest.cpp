@@ -28,7 +28,8 @@ TEST(Session, ReadsAliasLinesInFileOrder) {
     // A relative path is taken from the program's folder; the first of two equal names counts.
     EXPECT_EQ(db::Session::AliasPath("velmor"), folder.path() + "/velmor.sqlite");
     EXPECT_EQ(db::Session::AliasPath("ARCHIVE"), "/data/archive 2025.sqlite");
-    EXPECT_EQ(db::Session::AliasPath("склад"), folder.path() + "/sub/" + text::ToUtf8("склад") + ".sqlite");
+    // Paths too reach the program as Windows-1251; the file system sees them in UTF-8 again.
+    EXPECT_EQ(db::Session::AliasPath("склад"), folder.path() + "/sub/склад.sqlite");
 }
 
 TEST(Session, NoFileMeansNoAliases) {
