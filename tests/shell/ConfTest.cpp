@@ -206,16 +206,20 @@ TEST_F(SettingsDialog, AccessTypeRadiosWriteTheTypeAndSwitchTheButtons) {
 TEST_F(SettingsDialog, DomainTypeOpensTheDomainDialogAtOnceOnlyWhileEveryUserListIsEmpty) {
     ShowConfig([&] {
         ui::test::Click(config->RadioButton3);
-        EXPECT_EQ(Line(3) + Line(6) + Line(12), "FalseFalseTrue");
-        EXPECT_FALSE(config->SpeedButton1.Enabled());
-        EXPECT_TRUE(config->SpeedButton2.Enabled());
         ASSERT_EQ(modals.size(), 2u);
         EXPECT_EQ(modals[1], domain);
+        // The domain dialog, closed with no user listed, went back to access type 1.
+        EXPECT_EQ(Line(3) + Line(6) + Line(12), "TrueFalseFalse");
+        EXPECT_TRUE(config->RadioButton1.Checked());
+        EXPECT_FALSE(config->SpeedButton2.Enabled());
 
         ui::test::Click(config->RadioButton1);
         AccessControl::SetWinAuthUsers(3, "*\r\n");
         ui::test::Click(config->RadioButton3);
         EXPECT_EQ(modals.size(), 2u) << "a list is filled";
+        EXPECT_EQ(Line(3) + Line(6) + Line(12), "FalseFalseTrue");
+        EXPECT_FALSE(config->SpeedButton1.Enabled());
+        EXPECT_TRUE(config->SpeedButton2.Enabled());
 
         ui::test::Click(config->SpeedButton2);
         EXPECT_EQ(modals.size(), 3u);
