@@ -16,7 +16,7 @@ TAuthCheck::TAuthCheck() {
     SetFont("MS Sans Serif", 11);
 
     Image1.SetBounds(0, 0, 321, 59);
-    Image1.SetPicture(pictures::AuthBanner);
+    Image1.SetPicture(pictures::LoginHeader);
     Label3.SetBounds(8, 66, 303, 13);
     Label3.SetCaption(" Укажите существующие доменные имя пользователя");
     Label5.SetBounds(8, 80, 303, 13);
@@ -100,10 +100,12 @@ void TAuthCheck::RadioButton2Click() { Panel9.SetCaption("^"); }
 void TAuthCheck::Edit3KeyUp() {
     std::string domainText = Edit3.Text();
     if (domainText.find('^') == std::string::npos) return;
+    // The caret stays where the user types, less the markers taken out before it.
+    const int caret = Edit3.SelStart();
+    const auto before = std::count(domainText.begin(), domainText.begin() + std::min<size_t>(caret, domainText.size()), '^');
     std::erase(domainText, '^');
     Edit3.SetText(domainText);
-    // Typing goes on after the text, not before it.
-    Edit3.SetSelStart(static_cast<int>(domainText.size()));
+    Edit3.SetSelStart(caret - static_cast<int>(before));
     RadioButton2.SetChecked(true);
 }
 

@@ -5,7 +5,7 @@
 
 namespace pictures {
 
-// The header across the top of the login dialog, 319 by 59.
+// The header across the top of the login, password change and authentication test dialogs, 319 by 59.
 extern const std::string_view LoginHeader;
 // The user picture at the left end of the user box, 16 by 16.
 extern const std::string_view LoginUser;
@@ -18,7 +18,5 @@ extern const std::string_view UserHead;
 extern const std::string_view Computer16;
 // 32 by 32: the page "Общие".
 extern const std::string_view DomainGlobe;
-// 319 by 59: the banner across the top of the authentication test.
-extern const std::string_view AuthBanner;
 
 }  // namespace pictures

@@ -208,9 +208,10 @@ TEST_F(SettingsDialog, DomainTypeOpensTheDomainDialogAtOnceOnlyWhileEveryUserLis
         ui::test::Click(config->RadioButton3);
         ASSERT_EQ(modals.size(), 2u);
         EXPECT_EQ(modals[1], domain);
-        // The domain dialog, closed with no user listed, has switched back to no authorization.
+        // The domain dialog, closed with no user listed, went back to access type 1.
         EXPECT_EQ(Line(3) + Line(6) + Line(12), "TrueFalseFalse");
         EXPECT_TRUE(config->RadioButton1.Checked());
+        EXPECT_FALSE(config->SpeedButton2.Enabled());
 
         ui::test::Click(config->RadioButton1);
         AccessControl::SetWinAuthUsers(3, "*\r\n");
