@@ -35,6 +35,30 @@ std::string ExecutableFolder() {
     return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
+// Writes everything, resuming after interrupted and partial writes; false (errno set) on failure.
+bool WriteAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Closes the file; a close failure counts only when the writes went well.
+bool CloseAfter(int fd, bool ok, int& saved) {
+    saved = errno;
+    if (::close(fd) != 0 && ok) {
+        saved = errno;
+        return false;
+    }
+    return ok;
+}
+
 }  // namespace
 
 void SetArgs(int argc, char** argv) {
@@ -147,27 +171,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view content) {
     std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const char* p = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            errno = saved;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    bool ok = ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
+    int saved = 0;
+    bool ok = CloseAfter(fd, WriteAll(fd, content) && ::fsync(fd) == 0, saved);
     if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
         ok = false;
         saved = errno;
@@ -182,6 +187,43 @@ bool WriteFileAtomic(const std::string& path, std::string_view content) {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CreateNewFile(const std::string& path, std::string_view content) {
+    const std::string target = NativePath(path);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    int saved = 0;
+    const bool ok = CloseAfter(fd, WriteAll(fd, content), saved);
+    if (!ok) {
+        ::unlink(target.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+bool AppendLinesToFile(const std::string& path, std::string_view lines) {
+    const int fd = ::open(NativePath(path).c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    std::string chunk;
+    if (ok && st.st_size > 0) {
+        char last = '\n';
+        ok = ::pread(fd, &last, 1, st.st_size - 1) == 1;
+        if (last != '\n' && last != '\r') chunk = "\r\n";
+    }
+    chunk += lines;
+    if (ok && !WriteAll(fd, chunk)) {
+        ok = false;
+        const int cause = errno;
+        [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
+        errno = cause;
+    }
+    int saved = 0;
+    ok = CloseAfter(fd, ok, saved);
+    errno = saved;
+    return ok;
 }
 
 }  // namespace os

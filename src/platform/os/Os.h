@@ -46,5 +46,11 @@ bool ReadFile(const std::string& path, std::string& content);
 // half a file. Returns false (errno set) on failure; the target is then unchanged.
 bool WriteFileAtomic(const std::string& path, std::string_view content);
 bool FileExists(const std::string& path);
+// Creates a file that must not exist yet, holding the content; on failure (errno set) no file is left.
+bool CreateNewFile(const std::string& path, std::string_view content);
+// Appends to an existing file, starting on a line of its own (CR LF first when the file's last byte ends
+// no line). On failure (errno set) the file is cut back to its former length, so a retry never writes
+// anything twice.
+bool AppendLinesToFile(const std::string& path, std::string_view lines);
 
 }  // namespace os
