@@ -19,7 +19,7 @@
 #include "platform/text/StringList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestHooks.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "web/WebInterface.h"
 
 namespace {

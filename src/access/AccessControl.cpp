@@ -7,7 +7,7 @@
 #include "access/SSPIValidatePassword.h"
 #include "platform/auth/Logon.h"
 #include "platform/text/Regional.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 uint8_t AuthECode = 0;
 

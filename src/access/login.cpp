@@ -7,7 +7,7 @@
 #include "platform/text/Regional.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Launcher.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 Tformlogin* formlogin = nullptr;
 

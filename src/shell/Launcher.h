@@ -12,7 +12,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/TrayIcon.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "web/WebInterface.h"
 
 class TStartForm : public ui::Form, public SettingsStore, public AccessControl, public WebInterface {

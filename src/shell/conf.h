@@ -7,7 +7,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "web/HtmlStorage.h"
 
 class Tconfig : public ui::Form, public HtmlStorage {

@@ -15,7 +15,7 @@
 #include "reports/ConsumptionReport.h"
 #include "reports/PurchasePlan.h"
 #include "reports/ReportPageFrame.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "web/WebInterface.h"
 
 namespace web {

@@ -5,7 +5,7 @@
 
 #include "access/AccessControl.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "web/CataloguePages.h"
 #include "web/HtmlStorage.h"
 

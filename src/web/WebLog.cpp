@@ -5,7 +5,7 @@
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "web/WebInterface.h"
 
 LogBuffer WebInterface::WebLogBuffer;

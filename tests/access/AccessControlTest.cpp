@@ -15,7 +15,7 @@
 #include "platform/auth/Logon.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 namespace {
 

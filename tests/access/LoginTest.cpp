@@ -15,7 +15,7 @@
 #include "platform/ui/TestHooks.h"
 #include "shell/Launcher.h"
 #include "shell/ProgramFixture.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/TestHooks.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/CatalogueDb.h"
 
 namespace {

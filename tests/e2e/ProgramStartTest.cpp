@@ -8,7 +8,7 @@
 #include "e2e/RunningProgram.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/http/HttpTestClient.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/text/StringList.h"
 #include "platform/ui/TestHooks.h"
 #include "ReportFixture.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/TestHooks.h"
 #include "shell/Launcher.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "shell/velmor.h"
 #include "support/TempFolder.h"
 

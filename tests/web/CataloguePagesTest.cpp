@@ -10,7 +10,7 @@
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/CatalogueDb.h"
 #include "web/WebInterface.h"
 

@@ -11,7 +11,7 @@
 #include "platform/http/HttpTestClient.h"
 #include "platform/text/Regional.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "web/HtmlStorage.h"
 #include "web/WebTestFolder.h"
 #include "web/WebUsers.h"

@@ -12,7 +12,7 @@
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "web/WebTestFolder.h"
 
 namespace {

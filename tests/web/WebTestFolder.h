@@ -4,7 +4,7 @@
 
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/TempFolder.h"
 
 class WebTestFolder : public TempFolder {
