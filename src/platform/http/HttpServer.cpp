@@ -1,24 +1,27 @@
 #include "platform/http/HttpServer.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
+#include <future>
 #include <list>
+#include <map>
 #include <mutex>
-#include <system_error>
+#include <optional>
 #include <thread>
 
 #include "platform/Exception.h"
@@ -38,87 +41,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t HeaderLimit = 8 * 1024;
 constexpr uint64_t BodyLimit = 1024 * 1024;
-constexpr auto IoTimeout = std::chrono::seconds(30);
-
-// Blocking reads and writes on a non-blocking socket that end at a deadline. While the request is being
-// read, making stopFd readable (the server going off) ends the read as well.
-class DeadlineStream {
-public:
-    DeadlineStream(tcp::socket& socket, int stopFd) : socket_(socket), stopFd_(stopFd) {}
-
-    void ExpiresAfter(Clock::duration d) { deadline_ = Clock::now() + d; }
-    // The request has arrived: from here on it runs to its end whatever the server does.
-    void IgnoreStop() { stopFd_ = -1; }
-
-    template <class MutableBuffers>
-    size_t read_some(const MutableBuffers& buffers, error_code& ec) {
-        for (;;) {
-            const size_t n = socket_.read_some(buffers, ec);
-            if (ec != asio::error::would_block) return n;
-            if (!Wait(POLLIN, ec)) return 0;
-        }
-    }
-    template <class MutableBuffers>
-    size_t read_some(const MutableBuffers& buffers) {
-        error_code ec;
-        const size_t n = read_some(buffers, ec);
-        if (ec) throw boost::system::system_error(ec);
-        return n;
-    }
-    template <class ConstBuffers>
-    size_t write_some(const ConstBuffers& buffers, error_code& ec) {
-        for (;;) {
-            const size_t n = socket_.write_some(buffers, ec);
-            if (ec != asio::error::would_block) return n;
-            if (!Wait(POLLOUT, ec)) return 0;
-        }
-    }
-    template <class ConstBuffers>
-    size_t write_some(const ConstBuffers& buffers) {
-        error_code ec;
-        const size_t n = write_some(buffers, ec);
-        if (ec) throw boost::system::system_error(ec);
-        return n;
-    }
-
-private:
-    bool Wait(short events, error_code& ec) {
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-            if (left <= 0) {
-                ec = asio::error::timed_out;
-                return false;
-            }
-            pollfd fds[2] = {{socket_.native_handle(), events, 0}, {stopFd_, POLLIN, 0}};
-            const int r = ::poll(fds, stopFd_ >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
-            if (r < 0 && errno != EINTR) {
-                ec.assign(errno, boost::system::system_category());
-                return false;
-            }
-            if (r > 0 && stopFd_ >= 0 && (fds[1].revents & POLLIN)) {
-                ec = asio::error::operation_aborted;
-                return false;
-            }
-            if (r > 0) return true;
-        }
-    }
-
-    tcp::socket& socket_;
-    int stopFd_;
-    Clock::time_point deadline_ = Clock::now() + IoTimeout;
-};
+constexpr auto WriteTimeout = std::chrono::seconds(30);
+// Descriptors kept free of connections for the database, the log, the settings file and the like.
+constexpr rlim_t ReservedDescriptors = 128;
 
 std::string_view Sv(beast::string_view s) { return {s.data(), s.size()}; }
 
-std::string PeerAddress(const tcp::socket& socket) {
-    error_code ec;
-    asio::ip::address a = socket.remote_endpoint(ec).address();
-    if (ec) return {};
-    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
-    return a.to_string();
-}
-
-RequestInfo MakeRequestInfo(const bhttp::request<bhttp::string_body>& req, const tcp::socket& socket) {
+RequestInfo MakeRequestInfo(const bhttp::request<bhttp::string_body>& req, std::string remoteIP) {
     RequestInfo info;
     info.Command = std::string(Sv(req.method_string()));
     const std::string_view target = Sv(req.target());
@@ -140,7 +69,7 @@ RequestInfo MakeRequestInfo(const bhttp::request<bhttp::string_body>& req, const
         const std::string_view value = Sv(it->value());
         DecodeBasic(value.substr(std::min(value.find(' '), value.size())), info.AuthUsername, info.AuthPassword);
     }
-    info.RemoteIP = PeerAddress(socket);
+    info.RemoteIP = std::move(remoteIP);
     return info;
 }
 
@@ -165,42 +94,6 @@ bool IsAcceptedAuthorization(const bhttp::request<bhttp::string_body>& req) {
     return text::LowerCase(value.substr(0, value.find(' '))) == "basic";
 }
 
-void Serve(tcp::socket& socket, int stopFd, const CommandEvent& event) {
-    DeadlineStream stream(socket, stopFd);
-    beast::flat_buffer buffer;
-    bhttp::request_parser<bhttp::string_body> parser;
-    parser.header_limit(HeaderLimit);
-    parser.body_limit(BodyLimit);
-    error_code ec;
-    bhttp::read_header(stream, buffer, parser, ec);
-    if (ec) return;
-    const auto& head = parser.get();
-    if (!IsServedMethod(Sv(head.method_string())) || !IsAcceptedAuthorization(head)) return;
-    if (!parser.is_done() && text::LowerCase(Sv(head[bhttp::field::expect])) == "100-continue") {
-        asio::write(stream, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), ec);
-        if (ec) return;
-    }
-    bhttp::read(stream, buffer, parser, ec);
-    if (ec) return;
-    stream.IgnoreStop();
-
-    const auto& req = parser.get();
-    RequestInfo request = MakeRequestInfo(req, socket);
-    ResponseInfo response;
-    try {
-        if (event) event(request, response);
-    } catch (...) {
-        response.ResponseNo = 500;
-        response.ContentText = ExceptionMessage();
-        response.Location.clear();
-        response.AuthRealm.clear();
-    }
-    const std::string answer = FormatResponse(response, request.Command != "HEAD");
-    stream.ExpiresAfter(IoTimeout);
-    asio::write(stream, asio::buffer(answer), ec);
-    if (!ec) socket.shutdown(tcp::socket::shutdown_send, ec);
-}
-
 [[noreturn]] void RaiseSystemError(const error_code& ec) {
     os::SetLastError(ec.value());
     throw Exception(os::SysErrorMessage(ec.value()));
@@ -209,151 +102,266 @@ void Serve(tcp::socket& socket, int stopFd, const CommandEvent& event) {
 }  // namespace
 
 struct TIdHTTPServer::Listener {
-    struct Worker {
-        std::thread thread;
-        bool done = false;
-    };
+    struct Session;
 
-    asio::io_context ioc;  // hosts the sockets; every operation on them is synchronous
+    asio::io_context ioc{1};
+    asio::executor_work_guard<asio::io_context::executor_type> keepRunning = asio::make_work_guard(ioc);
     tcp::acceptor acceptor{ioc};
-    int stopFd = -1;
+    asio::steady_timer retry{ioc};
+    std::thread ioThread;
+    std::optional<asio::thread_pool> workers;
     uint16_t localPort = 0;
-    size_t maxConnections = 1;
     CommandEvent event;
-    std::thread thread;
+    size_t perAddressCap = 1;
+    size_t overallCap = 1;
+    std::chrono::milliseconds headTimeout{0};
+    std::chrono::milliseconds requestTimeout{0};
+
+    // I/O thread only.
+    bool stopping = false;
+    std::list<Session*> reading;  // sessions whose request has not arrived yet
 
     std::mutex lock;
-    std::condition_variable freed;
-    std::list<Worker> workers;  // guarded by lock
-    bool stopping = false;      // guarded by lock
+    std::condition_variable ended;
+    std::map<asio::ip::address, size_t> perAddress;  // guarded by lock
+    size_t open = 0;                                 // guarded by lock
 
-    ~Listener() {
-        if (stopFd >= 0) ::close(stopFd);
+    void Open(uint16_t port, const TIdHTTPServer& settings);
+    void Accept();
+    void Admit(tcp::socket socket);
+    void Ended(const asio::ip::address& address);
+    void BeginStop();
+    void Stop(const std::function<void()>& whileWaiting);
+};
+
+// One connection from acceptance to close. Reading runs on the I/O thread; the event runs on a worker;
+// the answer is written on the I/O thread again. The last reference is always let go on the I/O thread.
+struct TIdHTTPServer::Listener::Session : std::enable_shared_from_this<Session> {
+    Session(Listener& owner, tcp::socket socket, asio::ip::address address)
+        : owner(owner), stream(std::move(socket)), address(std::move(address)), accepted(Clock::now()) {}
+    ~Session() { owner.Ended(address); }
+
+    Listener& owner;
+    beast::tcp_stream stream;
+    asio::ip::address address;
+    Clock::time_point accepted;
+    beast::flat_buffer buffer;
+    bhttp::request_parser<bhttp::string_body> parser;
+    std::string answer;
+    std::list<Session*>::iterator readingAt;
+    bool isReading = false;
+
+    void Start() {
+        readingAt = owner.reading.insert(owner.reading.end(), this);
+        isReading = true;
+        parser.header_limit(HeaderLimit);
+        parser.body_limit(BodyLimit);
+        stream.expires_at(accepted + std::min(owner.headTimeout, owner.requestTimeout));
+        bhttp::async_read_header(stream, buffer, parser,
+                                 [self = shared_from_this()](error_code ec, size_t) { self->OnHead(ec); });
     }
 
-    void Open(uint16_t port) {
-        error_code ec;
-        // One socket for IPv6 and IPv4 where the system has IPv6; IPv4 alone otherwise.
-        acceptor.open(tcp::v6(), ec);
-        if (!ec) {
-            acceptor.set_option(asio::ip::v6_only(false), ec);
-            acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-            acceptor.bind(tcp::endpoint(tcp::v6(), port), ec);
-            if (ec && ec != asio::error::address_in_use && ec != asio::error::access_denied) {
-                error_code ignored;
-                acceptor.close(ignored);
-            }
-        }
-        if (!acceptor.is_open()) {
-            ec.clear();
-            acceptor.open(tcp::v4(), ec);
-            if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-            if (!ec) acceptor.bind(tcp::endpoint(tcp::v4(), port), ec);
-        }
-        if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-        if (!ec) acceptor.non_blocking(true, ec);
-        if (!ec) localPort = acceptor.local_endpoint(ec).port();
-        if (ec) RaiseSystemError(ec);
-        stopFd = ::eventfd(0, EFD_CLOEXEC);
-        if (stopFd < 0) RaiseSystemError(error_code(errno, boost::system::system_category()));
+    void EndReading() {
+        if (!isReading) return;
+        owner.reading.erase(readingAt);
+        isReading = false;
     }
 
-    void ReapFinished() {
-        for (auto it = workers.begin(); it != workers.end();) {
-            if (!it->done) {
-                ++it;
-                continue;
-            }
-            it->thread.join();
-            it = workers.erase(it);
-        }
-    }
-
-    // Waits for a free thread; false once the server goes off.
-    bool WaitForSlot() {
-        std::unique_lock lk(lock);
-        for (;;) {
-            ReapFinished();
-            if (stopping) return false;
-            if (workers.size() < maxConnections) return true;
-            freed.wait(lk);
-        }
-    }
-
-    void Start(tcp::socket socket) {
-        std::lock_guard lk(lock);
-        auto worker = workers.emplace(workers.end());
-        try {
-            worker->thread = std::thread([this, worker, s = std::move(socket)]() mutable {
-                try {
-                    Serve(s, stopFd, event);
-                } catch (...) {
-                    // Out of memory while reading or answering: this connection is dropped, the server goes on.
-                }
-                error_code ignored;
-                s.close(ignored);
-                {
-                    std::lock_guard done(lock);
-                    worker->done = true;
-                }
-                freed.notify_all();
+    void OnHead(error_code ec) {
+        if (ec || owner.stopping) return EndReading();
+        const auto& head = parser.get();
+        if (!IsServedMethod(Sv(head.method_string())) || !IsAcceptedAuthorization(head)) return EndReading();
+        if (!parser.is_done() && text::LowerCase(Sv(head[bhttp::field::expect])) == "100-continue") {
+            static constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(stream, asio::buffer(Continue), [self = shared_from_this()](error_code ec, size_t) {
+                if (ec || self->owner.stopping) return self->EndReading();
+                self->ReadBody();
             });
-        } catch (const std::system_error&) {
-            // No thread to be had: the connection is dropped, the server goes on.
-            workers.erase(worker);
+            return;
         }
+        ReadBody();
     }
 
-    void AcceptLoop() {
-        while (WaitForSlot()) {
-            pollfd fds[2] = {{acceptor.native_handle(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) continue;
-            if (fds[1].revents & POLLIN) return;
-            tcp::socket socket(ioc);
-            error_code ec;
-            acceptor.accept(socket, ec);
-            if (!ec) socket.non_blocking(true, ec);
-            if (!ec) {
-                Start(std::move(socket));
-            } else if (ec != asio::error::would_block && ec != asio::error::connection_aborted) {
-                // Out of descriptors or buffers: give running connections a moment to end.
-                pollfd stop{stopFd, POLLIN, 0};
-                ::poll(&stop, 1, 100);
+    void ReadBody() {
+        stream.expires_at(accepted + owner.requestTimeout);
+        bhttp::async_read(stream, buffer, parser,
+                          [self = shared_from_this()](error_code ec, size_t) { self->OnRequest(ec); });
+    }
+
+    void OnRequest(error_code ec) {
+        EndReading();
+        if (ec || owner.stopping) return;
+        stream.expires_never();
+        // From here on the request runs to its end, whatever the server does meanwhile.
+        asio::post(*owner.workers, [self = shared_from_this()]() mutable {
+            self->Run();
+            Session& s = *self;
+            asio::post(s.stream.get_executor(), [self = std::move(self)] { self->Write(); });
+        });
+    }
+
+    // On a worker.
+    void Run() {
+        try {
+            RequestInfo request = MakeRequestInfo(parser.get(), address.to_string());
+            ResponseInfo response;
+            try {
+                if (owner.event) owner.event(request, response);
+            } catch (...) {
+                response.ResponseNo = 500;
+                response.ContentText = ExceptionMessage();
+                response.Location.clear();
+                response.AuthRealm.clear();
+            }
+            answer = FormatResponse(response, request.Command != "HEAD");
+        } catch (...) {
+            // Out of memory while decoding or answering: this connection is dropped, the server goes on.
+            answer.clear();
+        }
+        parser.release();
+    }
+
+    void Write() {
+        if (answer.empty()) return;
+        stream.expires_after(WriteTimeout);
+        asio::async_write(stream, asio::buffer(answer), [self = shared_from_this()](error_code ec, size_t) {
+            if (!ec) self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        });
+    }
+};
+
+void TIdHTTPServer::Listener::Open(uint16_t port, const TIdHTTPServer& settings) {
+    error_code ec;
+    // One socket for IPv6 and IPv4 where the system has IPv6; IPv4 alone otherwise.
+    acceptor.open(tcp::v6(), ec);
+    if (!ec) {
+        acceptor.set_option(asio::ip::v6_only(false), ec);
+        acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+        acceptor.bind(tcp::endpoint(tcp::v6(), port), ec);
+        if (ec && ec != asio::error::address_in_use && ec != asio::error::access_denied) {
+            error_code ignored;
+            acceptor.close(ignored);
+        }
+    }
+    if (!acceptor.is_open()) {
+        ec.clear();
+        acceptor.open(tcp::v4(), ec);
+        if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec) acceptor.bind(tcp::endpoint(tcp::v4(), port), ec);
+    }
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) localPort = acceptor.local_endpoint(ec).port();
+    if (ec) RaiseSystemError(ec);
+
+    event = settings.OnCommandGet;
+    perAddressCap = std::max<size_t>(settings.MaxConnectionsPerAddress, 1);
+    overallCap = std::max<size_t>(settings.MaxConnections, 1);
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        overallCap = std::min<size_t>(overallCap, files.rlim_cur > 2 * ReservedDescriptors
+                                                      ? files.rlim_cur - ReservedDescriptors
+                                                      : files.rlim_cur / 2);
+    headTimeout = settings.HeadTimeout;
+    requestTimeout = settings.RequestTimeout;
+    workers.emplace(std::max<size_t>(settings.Workers, 1));
+    Accept();
+    ioThread = std::thread([this] {
+        for (;;) {
+            try {
+                ioc.run();
+                return;
+            } catch (...) {
+                // Out of memory in a completion: that connection is lost, the server goes on.
             }
         }
-    }
+    });
+}
 
-    void Stop(const std::function<void()>& whileWaiting) {
-        {
-            std::lock_guard lk(lock);
-            stopping = true;
+void TIdHTTPServer::Listener::Accept() {
+    acceptor.async_accept([this](error_code ec, tcp::socket socket) {
+        if (stopping || ec == asio::error::operation_aborted) return;
+        if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory) {
+            // Out of descriptors or buffers: give running connections a moment to end.
+            retry.expires_after(std::chrono::milliseconds(100));
+            retry.async_wait([this](error_code ec) {
+                if (!ec && !stopping) Accept();
+            });
+            return;
         }
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(stopFd, &one, sizeof one);
-        freed.notify_all();
-        thread.join();
-        error_code ignored;
-        acceptor.close(ignored);
-        if (whileWaiting) {
-            auto allDone = [this] {
-                return std::all_of(workers.begin(), workers.end(), [](const Worker& w) { return w.done; });
-            };
-            std::unique_lock lk(lock);
-            while (!allDone()) {
+        if (!ec) Admit(std::move(socket));
+        Accept();
+    });
+}
+
+void TIdHTTPServer::Listener::Admit(tcp::socket socket) {
+    error_code ec;
+    asio::ip::address address = socket.remote_endpoint(ec).address();
+    if (ec) return;
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    {
+        std::lock_guard lk(lock);
+        size_t& fromThere = perAddress[address];
+        if (open >= overallCap || fromThere >= perAddressCap) {
+            if (fromThere == 0) perAddress.erase(address);
+            return;  // the socket closes here, unanswered
+        }
+        ++fromThere;
+        ++open;
+    }
+    std::shared_ptr<Session> session;
+    try {
+        session = std::make_shared<Session>(*this, std::move(socket), address);
+    } catch (...) {
+        Ended(address);
+        return;
+    }
+    session->Start();
+}
+
+void TIdHTTPServer::Listener::Ended(const asio::ip::address& address) {
+    {
+        std::lock_guard lk(lock);
+        if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+        --open;
+    }
+    ended.notify_all();
+}
+
+// On the I/O thread: no new connections, and none whose request has not arrived yet.
+void TIdHTTPServer::Listener::BeginStop() {
+    stopping = true;
+    error_code ignored;
+    acceptor.close(ignored);
+    retry.cancel();
+    for (Session* s : reading) s->stream.socket().close(ignored);
+}
+
+void TIdHTTPServer::Listener::Stop(const std::function<void()>& whileWaiting) {
+    std::promise<void> begun;
+    asio::post(ioc, [this, &begun] {
+        BeginStop();
+        begun.set_value();
+    });
+    begun.get_future().wait();
+    {
+        std::unique_lock lk(lock);
+        while (open > 0) {
+            if (whileWaiting) {
                 lk.unlock();
                 whileWaiting();
                 lk.lock();
-                freed.wait_for(lk, std::chrono::milliseconds(10), allDone);
+                ended.wait_for(lk, std::chrono::milliseconds(10));
+            } else {
+                ended.wait(lk);
             }
         }
-        std::list<Worker> rest;
-        {
-            std::lock_guard lk(lock);
-            rest.swap(workers);
-        }
-        for (Worker& w : rest) w.thread.join();
     }
-};
+    keepRunning.reset();
+    ioc.stop();
+    ioThread.join();
+    workers->join();
+}
 
 void TIdHTTPServer::TBindings::Clear() { port_.reset(); }
 
@@ -384,11 +392,7 @@ void TIdHTTPServer::SetActive(bool active) {
         return;
     }
     auto listener = std::make_unique<Listener>();
-    listener->Open(Bindings.Port().value_or(DefaultPort));
-    listener->maxConnections = std::max<size_t>(MaxConnections, 1);
-    listener->event = OnCommandGet;
-    Listener* l = listener.get();
-    listener->thread = std::thread([l] { l->AcceptLoop(); });
+    listener->Open(Bindings.Port().value_or(DefaultPort), *this);
     listener_ = std::move(listener);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The HTTP server component: a listener on one port of all addresses, switched on and off from the main
-// thread; every accepted connection is served on a thread of its own, one request per connection, then
-// the connection is closed. Only GET, POST and HEAD reach the request event.
+// thread. Connections are accepted and their requests read asynchronously on one I/O thread, so an idle
+// or slow client costs a socket, never a thread; a complete request goes to a worker of a fixed pool,
+// which runs the request event. One request per connection, then the connection is closed. Only GET,
+// POST and HEAD reach the request event.
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,8 +56,8 @@ std::string ReasonPhrase(int code);
 // Status line, headers in the component's fixed order, blank line and (unless withBody is false) the body.
 std::string FormatResponse(const ResponseInfo& response, bool withBody);
 
-// The request event. It runs on the connection's thread; an exception that escapes it becomes a
-// 500 answer whose body is the exception's message.
+// The request event. It runs on a worker thread, beside other requests; an exception that escapes it
+// becomes a 500 answer whose body is the exception's message.
 using CommandEvent = std::function<void(RequestInfo& ARequestInfo, ResponseInfo& AResponseInfo)>;
 
 class TIdHTTPServer {
@@ -81,17 +84,25 @@ public:
     };
     TBindings Bindings;
 
-    // Set before switching on.
+    // Set before switching on; they apply at the next switch-on.
     CommandEvent OnCommandGet;
-    // Connections served at once; a further one waits in the listen queue until a thread is free.
-    size_t MaxConnections = 256;
+    // Requests whose event runs at once; further complete requests wait for a free worker.
+    size_t Workers = 32;
+    // Open connections from one client address, and in all (the latter never beyond what the process's
+    // descriptor limit leaves); a connection over either cap is closed at once, unanswered.
+    size_t MaxConnectionsPerAddress = 256;
+    size_t MaxConnections = 4096;
+    // From the connection's acceptance: until the head has arrived, and until the whole request has.
+    // A connection that misses either is closed unanswered.
+    std::chrono::milliseconds HeadTimeout{10000};
+    std::chrono::milliseconds RequestTimeout{30000};
     // Run over and over on the switching thread while switching off waits for running requests: a
     // request may itself be waiting for that thread (a message box asked for on its worker thread).
     std::function<void()> OnWaitForConnections;
 
     // Main thread only. Switching on raises Exception (errno set to the cause) when the port cannot be
     // bound and leaves the server off. Switching off closes the listener, ends connections whose
-    // request has not arrived yet, lets running requests finish and joins every connection thread.
+    // request has not arrived yet, lets running requests finish and joins every thread.
     void SetActive(bool active);
     bool Active() const;
     // The port actually listened on while active (useful after binding port 0).

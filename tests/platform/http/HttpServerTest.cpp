@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/Exception.h"
@@ -348,8 +349,8 @@ TEST_F(HttpServerTest, SwitchingOffRunsTheWaitHookUntilTheRequestsEnd) {
     EXPECT_EQ(hookRuns, 0) << "nothing to wait for";
 }
 
-TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitForAFreeThread) {
-    server.MaxConnections = 1;
+TEST_F(HttpServerTest, RequestsBeyondTheWorkersWaitForAFreeOne) {
+    server.Workers = 1;
     Gate release;
     std::atomic<int> running{0}, most{0}, calls{0};
     Start([&](http::RequestInfo&, http::ResponseInfo& res) {
@@ -368,6 +369,136 @@ TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitForAFreeThread) {
     EXPECT_EQ(second.get().body, "ok");
     EXPECT_EQ(third.get().body, "ok");
     EXPECT_EQ(most.load(), 1);
+}
+
+// The event runs on a worker, not on the thread that switched the server on, and requests run side by
+// side: the first one is answered only once the second has entered the event.
+TEST_F(HttpServerTest, EventRunsOffTheSwitchingThreadBesideOtherRequests) {
+    server.Workers = 4;
+    Gate secondEntered;
+    std::mutex threadsLock;
+    std::set<std::thread::id> threads;
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        {
+            std::lock_guard l(threadsLock);
+            threads.insert(std::this_thread::get_id());
+        }
+        if (req.Document == "/first") secondEntered.Wait();
+        else secondEntered.Open();
+        res.ContentText = req.Document;
+    });
+    auto first = std::async(std::launch::async, [this] { return httptest::Request(port, "GET", "/first"); });
+    auto second = std::async(std::launch::async, [this] { return httptest::Request(port, "GET", "/second"); });
+    EXPECT_EQ(first.get().body, "/first");
+    EXPECT_EQ(second.get().body, "/second");
+    EXPECT_EQ(threads.size(), 2u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// Five hundred clients that stop halfway through their request (head or body) tie up no worker: with
+// one worker and deadlines far away, a complete request is still answered at once.
+TEST_F(HttpServerTest, HalfSentRequestsHoldNoWorker) {
+    server.Workers = 1;
+    server.MaxConnectionsPerAddress = 1000;
+    server.HeadTimeout = std::chrono::minutes(5);
+    server.RequestTimeout = std::chrono::minutes(5);
+    StartEcho();
+    std::vector<int> slow;
+    for (int i = 0; i < 500; ++i) {
+        const int fd = httptest::Connect(port);
+        ASSERT_GE(fd, 0);
+        slow.push_back(fd);
+        ASSERT_TRUE(httptest::SendAll(fd, i % 2 ? "GET /slow HTTP/1.1\r\nHost: x\r\nUser-Ag"
+                                                : "POST /slow HTTP/1.1\r\nContent-Length: 10\r\n\r\nab"));
+    }
+    const Answer a = httptest::Request(port, "GET", "/normal");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, "doc:/normal");
+    server.SetActive(false);
+    EXPECT_EQ(served.load(), 1);
+    for (int fd : slow) {
+        EXPECT_EQ(httptest::ReadAll(fd), "");
+        ::close(fd);
+    }
+}
+
+// How a connection ended: the server closed it, or nothing came before the client's own timeout.
+enum class Ending { ClosedUnanswered, Answered, StillOpen };
+
+Ending WaitForEnd(int fd) {
+    char c;
+    const ssize_t n = ::recv(fd, &c, 1, 0);
+    if (n > 0) return Ending::Answered;
+    if (n == 0 || errno == ECONNRESET) return Ending::ClosedUnanswered;
+    return Ending::StillOpen;
+}
+
+TEST_F(HttpServerTest, ConnectionsOverTheCapsAreClosedAtOnce) {
+    server.MaxConnectionsPerAddress = 2;
+    server.MaxConnections = 3;
+    server.HeadTimeout = std::chrono::minutes(5);
+    server.RequestTimeout = std::chrono::minutes(5);
+    StartEcho();
+    const int idle1 = httptest::ConnectFrom(port, "127.0.0.1");
+    const int idle2 = httptest::ConnectFrom(port, "127.0.0.1");
+    ASSERT_GE(idle1, 0);
+    ASSERT_GE(idle2, 0);
+    auto requestFrom = [this](const char* address) {
+        const int fd = httptest::ConnectFrom(port, address);
+        if (fd < 0) return Ending::ClosedUnanswered;
+        httptest::SendAll(fd, "GET /x HTTP/1.1\r\n\r\n");
+        const Ending e = WaitForEnd(fd);
+        ::close(fd);
+        return e;
+    };
+    EXPECT_EQ(requestFrom("127.0.0.1"), Ending::ClosedUnanswered) << "third from one address";
+    EXPECT_EQ(requestFrom("127.0.0.2"), Ending::Answered) << "another address";
+    const int idle3 = httptest::ConnectFrom(port, "127.0.0.3");
+    ASSERT_GE(idle3, 0);
+    EXPECT_EQ(requestFrom("127.0.0.4"), Ending::ClosedUnanswered) << "fourth in all";
+    EXPECT_EQ(served.load(), 1);
+
+    // A slot freed by a client that leaves is taken by the next one from that address.
+    ::close(idle1);
+    Ending next = Ending::ClosedUnanswered;
+    for (int attempt = 0; attempt < 200 && next != Ending::Answered; ++attempt) {
+        next = requestFrom("127.0.0.1");
+        if (next != Ending::Answered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(next, Ending::Answered);
+    ::close(idle2);
+    ::close(idle3);
+}
+
+// A request whose head, or whose whole, does not arrive in time is closed unanswered.
+TEST_F(HttpServerTest, SlowHeadsAndBodiesMeetTheirDeadlines) {
+    server.HeadTimeout = std::chrono::milliseconds(200);
+    server.RequestTimeout = std::chrono::milliseconds(600);
+    StartEcho();
+    const struct {
+        const char* name;
+        std::string start;
+        std::string trickle;  // sent a byte every 50 ms; the request completes with its last byte
+    } cases[] = {
+        {"silent", "", ""},
+        {"head trickled", "GET /h HTTP/1.1\r\n", std::string(60, 'a') + ": b\r\n\r\n"},
+        {"body trickled", "POST /b HTTP/1.1\r\nContent-Length: 60\r\n\r\n", std::string(60, 'a')},
+    };
+    for (const auto& c : cases) {
+        const int fd = httptest::Connect(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(httptest::SendAll(fd, c.start));
+        auto sender = std::async(std::launch::async, [fd, &c] {
+            for (char ch : c.trickle) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (::send(fd, &ch, 1, MSG_NOSIGNAL) != 1) return;
+            }
+        });
+        EXPECT_EQ(WaitForEnd(fd), Ending::ClosedUnanswered) << c.name;
+        sender.get();
+        ::close(fd);
+    }
+    EXPECT_EQ(served.load(), 0);
 }
 
 TEST_F(HttpServerTest, ListensOnIPv6AndIPv4) {

@@ -37,12 +37,47 @@ Answer Parse(std::string raw) {
     return a;
 }
 
-int Connect(uint16_t port, bool v6) {
-    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+int Connected(int fd, int r) {
+    if (r < 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+int Socket(int family) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     timeval tv{20, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+}  // namespace
+
+int ConnectFrom(uint16_t port, const char* localAddress) {
+    const int fd = Socket(AF_INET);
+    if (fd < 0) return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, localAddress, &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0)
+        return Connected(fd, -1);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return Connected(fd, ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+}
+
+int Connect(uint16_t port, bool v6) {
+    const int fd = Socket(v6 ? AF_INET6 : AF_INET);
+    if (fd < 0) return -1;
     int r;
     if (v6) {
         sockaddr_in6 a{};
@@ -57,13 +92,7 @@ int Connect(uint16_t port, bool v6) {
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
-    if (r < 0) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return -1;
-    }
-    return fd;
+    return Connected(fd, r);
 }
 
 bool SendAll(int fd, std::string_view data) {
