@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/db/ConnectionPool.h"
 #include "platform/db/Session.h"
 #include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
@@ -90,6 +91,7 @@ Connection::~Connection() {
 
 std::shared_ptr<Connection> Connection::ForAlias(const std::string& alias) {
     if (alias.empty()) throw EDatabaseError("Database name missing");
+    if (auto pooled = PooledHold::ConnectionFor(alias)) return pooled;
     thread_local std::vector<std::pair<std::string, std::weak_ptr<Connection>>> open;
     const std::string key = text::UpperCase(alias);
     for (auto it = open.begin(); it != open.end();) {
