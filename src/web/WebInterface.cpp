@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <string_view>
 
 #include "access/AccessControl.h"
+#include "platform/db/ConnectionPool.h"
+#include "platform/text/Codepage.h"
 #include "platform/text/StringList.h"
 #include "settings/SettingsStore.h"
 #include "web/CataloguePages.h"
@@ -49,7 +52,41 @@ struct Row {
     unsigned levels;
     Answer answer;
     bool database;  // a failure in the page is answered with the database error page
+    bool changes;   // stores or stops something: refused when another site's page sent the request
 };
+
+// Host and port of a URL's authority ("http://user@Host:31313/x" gives "host" and "31313"), the port
+// defaulting to the scheme's; false for what is no such URL (an Origin of "null").
+bool UrlEndpoint(std::string_view url, std::string& host, std::string& port) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos || scheme == 0) return false;
+    const std::string lowerScheme = text::LowerCase(url.substr(0, scheme));
+    std::string_view authority = url.substr(scheme + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    const size_t close = authority.rfind(']');
+    const size_t colon = authority.rfind(':');
+    const bool hasPort = colon != std::string_view::npos && (close == std::string_view::npos || colon > close);
+    host = text::LowerCase(authority.substr(0, hasPort ? colon : authority.size()));
+    port = hasPort ? std::string(authority.substr(colon + 1)) : lowerScheme == "https" ? "443" : "80";
+    return !host.empty();
+}
+
+// A browser says where the page that sent a request came from; a script sends none of these headers.
+// The Host header without a port stands for the default port of the page's scheme, so a proxy in front
+// that speaks HTTPS still counts as this site.
+bool FromAnotherSite(const http::RequestInfo& req) {
+    if (text::LowerCase(req.Header("Sec-Fetch-Site")) == "cross-site") return true;
+    std::string source = req.Header("Origin");
+    if (source.empty()) source = req.Header("Referer");
+    if (source.empty()) return false;
+    std::string host, port;
+    if (!UrlEndpoint(source, host, port)) return true;
+    const std::string ours = req.Header("Host");
+    std::string ourHost, ourPort;
+    UrlEndpoint((port == "443" ? "https://" : "http://") + ours, ourHost, ourPort);
+    return ours.empty() || ourHost != host || ourPort != port;
+}
 
 }  // namespace
 
@@ -60,20 +97,20 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
         ArmExitTimer();
     };
     static const Row PageTable[] = {
-        {"/", AnyLevel, ToIndex, false},
-        {"/index.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_index>, false},
-        {"/vvod.htm", L2 | L3, Template<HtmlStorage::HTMLStorage_vvod>, false},
-        {"/poisk.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_poisk>, false},
-        {"/rashod.htm", AnyLevel, ToRashod, false},
-        {"/plan.htm", AnyLevel, ToPlan, false},
-        {"/name2code.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_name2code>, false},
-        {"/terminate.htm", L3, StopConfirmation, false},
-        {"/terminate_exe.htm", L3, stopAccepted, false},
-        {"/poisk_exe.htm", AnyLevel, web::PoiskExe, true},
-        {"/vvod_exe.htm", L2 | L3, web::VvodExe, true},
-        {"/name2code_exe.htm", AnyLevel, web::Name2CodeExe, true},
-        {"/plan_exe.htm", AnyLevel, web::PlanExe, true},
-        {"/rashod_exe.htm", AnyLevel, web::RashodExe, true},
+        {"/", AnyLevel, ToIndex, false, false},
+        {"/index.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_index>, false, false},
+        {"/vvod.htm", L2 | L3, Template<HtmlStorage::HTMLStorage_vvod>, false, false},
+        {"/poisk.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_poisk>, false, false},
+        {"/rashod.htm", AnyLevel, ToRashod, false, false},
+        {"/plan.htm", AnyLevel, ToPlan, false, false},
+        {"/name2code.htm", AnyLevel, Template<HtmlStorage::HTMLStorage_name2code>, false, false},
+        {"/terminate.htm", L3, StopConfirmation, false, false},
+        {"/terminate_exe.htm", L3, stopAccepted, false, true},
+        {"/poisk_exe.htm", AnyLevel, web::PoiskExe, true, false},
+        {"/vvod_exe.htm", L2 | L3, web::VvodExe, true, true},
+        {"/name2code_exe.htm", AnyLevel, web::Name2CodeExe, true, false},
+        {"/plan_exe.htm", AnyLevel, web::PlanExe, true, false},
+        {"/rashod_exe.htm", AnyLevel, web::RashodExe, true, false},
     };
 
     http::RequestInfo& req = ARequestInfo;
@@ -101,11 +138,15 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
 
     for (const Row& row : PageTable) {
         if (req.Document != row.path || !(row.levels & (1u << level))) continue;
+        if (row.changes && FromAnotherSite(req)) break;
         if (!row.database) {
             row.answer(req, res);
             return;
         }
         try {
+            // The page's queries share a pooled connection; a page that only reads sees one snapshot,
+            // the movement takes the write lock itself.
+            const db::PooledHold hold(row.changes ? db::PooledHold::Reads::Live : db::PooledHold::Reads::Snapshot);
             row.answer(req, res);
         } catch (const std::exception&) {
             res.ResponseNo = 400;

@@ -12,6 +12,7 @@
 #include "platform/text/Regional.h"
 #include "platform/text/StringList.h"
 #include "settings/SettingsStore.h"
+#include "support/CatalogueDb.h"
 #include "web/HtmlStorage.h"
 #include "web/WebTestFolder.h"
 #include "web/WebUsers.h"
@@ -251,6 +252,94 @@ TEST_F(WebInterfaceTest, FailureBeforeThePagesBecomesAnInternalServerError) {
     EXPECT_EQ(a.statusLine, "HTTP/1.1 500 Internal Server Error");
     EXPECT_EQ(a.body, "'' is not a valid boolean value");
     EXPECT_GE(boxes.load(), 1);
+}
+
+// A browser sends the lab member's remembered credentials also with requests that another site's page
+// makes; what would store a movement or stop the program is refused when the headers show such a page.
+class CrossSiteTest : public testing::Test {
+protected:
+    void SetUp() override {
+        os::WriteFileAtomic(SettingsStore::IniPath(),
+                            SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1));
+        SettingsStore::SetBDName(catalogue.Alias());
+        SettingsStore::SetWSLogState(true);
+        catalogue.Exec("INSERT INTO REACTIV (R_code,R_name,R_current_quant,is_equipment) VALUES (7,'Соль',10,'False')");
+        WebInterface::WebLogBuffer.TakeAll();
+        WebInterface::SetExitTimerSeam([this] { ++armed; });
+        server.Bindings.Add(0);
+        server.OnCommandGet = WebInterface::IdHTTPServer1CommandGet;
+        server.SetActive(true);
+        port = server.LocalPort();
+        here = "localhost:" + std::to_string(port);
+    }
+    void TearDown() override {
+        server.SetActive(false);
+        WebInterface::SetExitTimerSeam({});
+    }
+    int Movements() const { return std::stoi(catalogue.Scalar("SELECT count(*) FROM BALANSE")); }
+
+    CatalogueDb catalogue;
+    http::TIdHTTPServer server;
+    uint16_t port = 0;
+    std::string here;
+    std::atomic<int> armed{0};
+};
+
+TEST_F(CrossSiteTest, ChangesSentFromAnotherSitesPageAreRefused) {
+    const std::string own = "http://" + here;
+    const struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        std::string host;     // the Host header; none when empty
+        std::string headers;  // further header lines
+        bool served;
+    } cases[] = {
+        {"form on another site", "POST", "/vvod_exe.htm", here, "Origin: http://evil.example\r\n", false},
+        {"fetch metadata", "POST", "/vvod_exe.htm", here, "Sec-Fetch-Site: cross-site\r\n", false},
+        {"same host, other port", "POST", "/vvod_exe.htm", here, "Origin: http://localhost:8080\r\n", false},
+        {"opaque origin", "POST", "/vvod_exe.htm", here, "Origin: null\r\n", false},
+        {"referer only", "POST", "/vvod_exe.htm", here, "Referer: http://evil.example/page.htm\r\n", false},
+        {"image on another site", "GET", "/terminate_exe.htm", here, "Referer: http://evil.example/\r\n", false},
+        {"stop by fetch metadata", "GET", "/terminate_exe.htm", here, "Sec-Fetch-Site: cross-site\r\n", false},
+        {"stop posted under another name", "POST", "/terminate_exe.htm", here,
+         "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n", false},
+        {"own entry page", "POST", "/vvod_exe.htm", here,
+         "Origin: " + own + "\r\nReferer: " + own + "/vvod.htm\r\nSec-Fetch-Site: same-origin\r\n", true},
+        {"script", "POST", "/vvod_exe.htm", here, "", true},
+        {"script without Host", "POST", "/vvod_exe.htm", "", "", true},
+        {"own page, host in capitals", "POST", "/vvod_exe.htm", here, "Origin: http://LOCALHOST:" + std::to_string(port) + "\r\n", true},
+        {"behind an HTTPS proxy", "POST", "/vvod_exe.htm", "lab.example", "Origin: https://lab.example\r\n", true},
+        {"own confirmation page", "POST", "/terminate_exe.htm", here, "Referer: " + own + "/terminate.htm\r\n", true},
+        {"stop by script", "GET", "/terminate_exe.htm", here, "", true},
+        {"start page linked from elsewhere", "GET", "/index.htm", here,
+         "Referer: http://evil.example/\r\nSec-Fetch-Site: cross-site\r\n", true},
+    };
+    const std::string form = "R_code=7&is_rashod=True&BS_ioquant=1";
+    for (const Case& c : cases) {
+        const bool movement = std::string(c.path) == "/vvod_exe.htm";
+        const bool stop = std::string(c.path) == "/terminate_exe.htm";
+        const int movementsBefore = Movements();
+        const int armedBefore = armed.load();
+        std::string request = std::string(c.method) + " " + c.path + " HTTP/1.1\r\n";
+        if (!c.host.empty()) request += "Host: " + c.host + "\r\n";
+        request += c.headers;
+        if (std::string(c.method) == "POST")
+            request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                       std::to_string(form.size()) + "\r\n\r\n" + form;
+        else
+            request += "\r\n";
+        const Answer a = httptest::Exchange(port, request);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(a.status, c.served ? 200 : 403);
+        if (!c.served) {
+            EXPECT_EQ(a.body, Forbidden);
+        }
+        EXPECT_EQ(Movements() - movementsBefore, c.served && movement ? 1 : 0);
+        EXPECT_EQ(armed.load() - armedBefore, c.served && stop ? 1 : 0);
+    }
+    // Each one logged like any other request.
+    EXPECT_EQ(WebInterface::WebLogBuffer.TakeAll().size(), std::size(cases));
 }
 
 }  // namespace
