@@ -1,11 +1,17 @@
 // Runs the web server with the request handler on a temporary program folder holding a copy of the
 // default database under the alias VELMOR, for load tests with wrk and for looking at the pages:
 //
-//   web_server_runner PORT ACCESS_TYPE [SECONDS] [FLUSH_SECONDS]
+//   web_server_runner PORT ACCESS_TYPE [SECONDS] [FLUSH_SECONDS] [READS]
 //
 // Logging is on. The log is flushed every FLUSH_SECONDS (default 60, as the main window's timer does).
+// Under access type 2 the system password is "velmor"; under type 3 the domain "CORP" is checked over
+// NTLM against a user file holding alice with the password "Secret1", who has level 3.
 // Every 5 s it prints the requests served and the resident memory; at the end the time the handler spent
-// per request and the share of the serving time taken by the settings store's reads.
+// per request, the processor time per request (the waits of the settings store cost none) and the share
+// of the serving time taken by the settings store's reads, READS per request (by default those of the
+// start page; a database page reads the alias once more).
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +24,7 @@
 #include <thread>
 
 #include "access/AccessControl.h"
+#include "platform/auth/NtlmProvider.h"
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
@@ -44,11 +51,18 @@ long ResidentKiB() {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// User and system processor time of the whole process so far.
+long long CpuMicroseconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000LL + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PORT ACCESS_TYPE [SECONDS] [FLUSH_SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PORT ACCESS_TYPE [SECONDS] [FLUSH_SECONDS] [READS]\n", argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -64,17 +78,27 @@ int main(int argc, char** argv) {
     std::filesystem::copy_file(VELMOR_BINARY_DIR "/velmor.sqlite", folder + "/velmor.sqlite");
     os::WriteFileAtomic(folder + "/velmor.aliases", "VELMOR=velmor.sqlite\n");
     SettingsStore::SetWSLogState(true);
+    if (accessType == 3) {
+        os::WriteFileAtomic(folder + "/ntlm-users", "CORP:alice:Secret1\n");
+        ::setenv("NTLM_USER_FILE", (folder + "/ntlm-users").c_str(), 1);
+        auth::RegisterSecur32();
+        AccessControl::SetWinAuthDomain("CORP");
+        AccessControl::SetWinAuthUsers(3, "alice\r\n");
+    }
     AccessControl::SetAccessType(static_cast<uint8_t>(accessType));
 
     // What one settings read costs on its own (its mandated wait included).
     constexpr int Probes = 50;
     const auto probeStart = Clock::now();
+    const long long probeCpu = CpuMicroseconds();
     for (int i = 0; i < Probes; ++i) SettingsStore::GetWSLogState();
     const double readMs = Ms(Clock::now() - probeStart) / Probes;
+    const double readCpuMs = (CpuMicroseconds() - probeCpu) / 1e3 / Probes;
 
     std::atomic<long> requests{0};
     std::atomic<long long> handlerNs{0};
     std::atomic<long long> firstNs{0}, lastNs{0};  // since the start, of the first and the last answer
+    std::atomic<long long> firstCpu{-1};            // the process's processor time at the first request
     http::TIdHTTPServer server;
     server.Bindings.Add(port);
     const auto origin = Clock::now();
@@ -84,7 +108,7 @@ int main(int argc, char** argv) {
     server.OnCommandGet = [&](http::RequestInfo& req, http::ResponseInfo& res) {
         const auto t0 = Clock::now();
         long long expected = 0;
-        firstNs.compare_exchange_strong(expected, sinceOrigin(t0));
+        if (firstNs.compare_exchange_strong(expected, sinceOrigin(t0))) firstCpu = CpuMicroseconds();
         WebInterface::IdHTTPServer1CommandGet(req, res);
         const auto t1 = Clock::now();
         handlerNs += std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
@@ -92,8 +116,8 @@ int main(int argc, char** argv) {
         ++requests;
     };
     server.SetActive(true);
-    std::printf("folder %s, port %u, access type %d, one settings read %.2f ms\n", folder.c_str(),
-                server.LocalPort(), accessType, readMs);
+    std::printf("folder %s, port %u, access type %d, one settings read %.2f ms (processor time %.3f ms)\n",
+                folder.c_str(), server.LocalPort(), accessType, readMs, readCpuMs);
     std::fflush(stdout);
 
     const auto start = Clock::now();
@@ -105,19 +129,25 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    const long long cpuUs = CpuMicroseconds() - firstCpu.load();
     server.SetActive(false);
     WebInterface::Timer2Timer();
 
     std::string log;
     os::ReadFile(os::ProgramFolder() + "velmor.log", log);
     const long logLines = static_cast<long>(text::SplitLines(log).size()) - 1;
-    // Settings reads per request: the logging switch, the access type's two lines, and under type 2 the
-    // password line.
-    const int reads = accessType == 2 ? 4 : 3;
+    // Settings reads per request of the start page: the logging switch, the access type's two lines
+    // (one under type 3), under type 2 the password line, under type 3 the domain and six user lists.
+    const int reads = argc > 5 ? std::atoi(argv[5]) : accessType == 3 ? 9 : accessType == 2 ? 4 : 3;
     const long n = requests.load();
     const double perRequest = n ? handlerNs.load() / 1e6 / static_cast<double>(n) : 0;
     std::printf("requests %ld, log lines %ld, handler %.2f ms per request, settings reads %d x %.2f ms = %.2f ms\n", n,
                 logLines, perRequest, reads, readMs, reads * readMs);
+    if (n) {
+        const double cpuMs = cpuUs / 1e3 / static_cast<double>(n);
+        std::printf("processor time %.3f ms per request (%lld ms in all), %.3f ms of it beside the settings reads\n",
+                    cpuMs, cpuUs / 1000, cpuMs - reads * readCpuMs);
+    }
     const double busyMs = (lastNs.load() - firstNs.load()) / 1e6;
     std::printf("served for %.1f s: %.1f requests/s; settings reads, serialised by the store's lock, take %.0f%% of that time\n",
                 busyMs / 1000, n / (busyMs / 1000), busyMs > 0 ? 100.0 * static_cast<double>(n) * reads * readMs / busyMs : 0);

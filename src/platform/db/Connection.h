@@ -4,7 +4,8 @@
 //
 // Threading: a connection belongs to the thread that opened it. Connection::ForAlias hands every
 // dataset of one thread the same connection for an alias while any of them holds it; the last
-// holder to let go closes it. Other threads get connections of their own.
+// holder to let go closes it. Other threads get connections of their own; while a PooledHold lives on
+// a thread, it gets the hold's pooled connection instead, which serves one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 //
 // Threading: one connection per owner thread. Every dataset and Database of one thread that names
 // the same alias shares one connection while any of them holds it; it closes when the last one lets
-// go. The windows keep their connection on the main thread; each web request opens its own (its
-// datasets and Database objects) and closes it before it answers. Every connection runs in WAL mode
+// go. The windows keep their connection on the main thread; a web request's datasets and Database
+// objects use the connection its PooledHold has borrowed (ConnectionPool.h). Every connection runs in WAL mode
 // (readers never wait for the writer) with a busy timeout (a writer waits for another writer instead
 // of failing).
 #include <memory>
