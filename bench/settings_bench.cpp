@@ -1,10 +1,11 @@
 // The settings store's real waits and what they allow. Prints:
 //  1. os::Sleep over draws of 5 to 15 ms: the mean asked, the mean taken and the overshoot;
-//  2. ReadCf from 1 to 64 threads: reads per second against the ceiling 1 / (mean wait x waits per
-//     read), and each read's latency (p50, p99, max), whose spread shows whether the lock serves
-//     its waiters in turn;
-//  3. WriteCf from one thread against its ceiling (four waits per write).
-// Usage: settings_bench [seconds per run, default 3]
+//  2. a read's own work outside its wait (the waits replaced by the test hook);
+//  3. ReadCf from 1 to 64 threads: reads per second against the ceiling 1 / (mean wait x waits per
+//     read), the mandated 10 ms and the wait as taken plus the read's work, and each read's latency
+//     (p50, p99, max), whose spread shows whether the lock serves its waiters in turn;
+//  4. WriteCf from one thread against its ceiling (four waits per write).
+// Usage: settings_bench [seconds per run, default 5]
 #include <stdlib.h>
 
 #include <algorithm>
@@ -61,7 +62,18 @@ double BenchSleep(int draws) {
     return Mean(taken);
 }
 
-void BenchReads(int threads, double seconds, double takenWaitMs) {
+// The mean time of a read without its wait, in ms.
+double BenchReadWork(int reads) {
+    const auto previous = os::test::SetSleepHook([](uint32_t) {});
+    const auto start = Clock::now();
+    for (int i = 0; i < reads; ++i) SettingsStore::GetBDName();
+    const double work = Ms(Clock::now() - start) / reads;
+    os::test::SetSleepHook(previous);
+    std::printf("A read's work outside its wait (load, decipher, split), %d reads: %.1f us\n\n", reads, work * 1000);
+    return work;
+}
+
+void BenchReads(int threads, double seconds, double perReadMs) {
     std::atomic<bool> stop{false};
     std::vector<std::vector<double>> latencies(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
@@ -82,9 +94,9 @@ void BenchReads(int threads, double seconds, double takenWaitMs) {
     for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     const double rate = static_cast<double>(all.size()) / elapsed;
     // One wait per read: the mandated mean is 10 ms.
-    std::printf("  %2d threads: %6.1f reads/s = %.3f of 1/(10 ms x 1), %.3f of 1/(%.3f ms taken x 1);"
+    std::printf("  %2d threads: %6.1f reads/s = %.3f of 1/(10 ms x 1), %.3f of 1/(%.3f ms);"
                 " latency p50 %.1f ms, p99 %.1f ms (%.2f x p50), max %.1f ms\n",
-                threads, rate, rate / 100.0, rate * takenWaitMs / 1000, takenWaitMs, Percentile(all, 0.5),
+                threads, rate, rate / 100.0, rate * perReadMs / 1000, perReadMs, Percentile(all, 0.5),
                 Percentile(all, 0.99), Percentile(all, 0.99) / Percentile(all, 0.5), Percentile(all, 1.0));
 }
 
@@ -99,7 +111,7 @@ void BenchWrites(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     char pattern[] = "/tmp/velmor-settings-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     os::SetProgramFolder(folder);
@@ -107,8 +119,9 @@ int main(int argc, char** argv) {
                     SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1));
 
     const double taken = BenchSleep(static_cast<int>(seconds * 100));
-    std::printf("ReadCf (%.0f s per run)\n", seconds);
-    for (int threads : {1, 4, 16, 64}) BenchReads(threads, seconds, taken);
+    const double work = BenchReadWork(2000);
+    std::printf("ReadCf (%.0f s per run; the second ceiling counts the wait as taken plus the read's work)\n", seconds);
+    for (int threads : {1, 4, 16, 64}) BenchReads(threads, seconds, taken + work);
     std::printf("WriteCf (%.0f s)\n", seconds);
     BenchWrites(seconds);
 
