@@ -112,7 +112,7 @@ TEST_F(ReplaceFileTest, StoresWhereTheFileMayBeWrittenAndKeepsItsProtection) {
         {"a file only its owner may read and write", 0755, 0600, As::Self, true, false},
         {"a file the group may write", 0755, 0664, As::Self, true, false},
         {"no write bit: read-only for root too", 0755, 0444, As::Self, false, false},
-        {"a file the folder's other users may write, in a folder they may not", 0555, 0666, As::OrdinaryUser, true,
+        {"a file everyone may write, in a folder the saver may not write", 0555, 0666, As::OrdinaryUser, true,
          true},
     };
     for (const Case& c : cases) Check(c);
