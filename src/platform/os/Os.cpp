@@ -89,8 +89,8 @@ private:
 bool FolderRefuses(int error) { return error == EACCES || error == EPERM; }
 
 // The last resort where the folder refuses the temporary file: not proof against a crash midway, but
-// the setting is stored. The old bytes are overwritten before the file is cut to length, so a full
-// disk cannot strike between the cut and the write.
+// the content is stored. The old bytes are overwritten before the file is cut to length, so the file
+// never stands empty and a full disk finds the old blocks still allocated.
 bool RewriteInPlace(const std::string& target, std::string_view content) {
     Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
     return fd.get() >= 0 && WriteAll(fd.get(), content) &&
