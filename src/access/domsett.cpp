@@ -6,12 +6,12 @@
 #include "access/AC.h"
 #include "access/AccessControl.h"
 #include "access/Pictures.h"
+#include "access/Services.h"
 #include "access/UserList.h"
 #include "access/domusers.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/StringList.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/conf.h"
 
 Tdomain* domain = nullptr;
 
@@ -204,7 +204,7 @@ void Tdomain::CheckBox2MouseUp() { SetLevel(CheckBox2, 2, CheckBox1, 3, CheckBox
 void Tdomain::CheckBox3MouseUp() { SetLevel(CheckBox3, 1, CheckBox2, 2, CheckBox1, 3); }
 
 void Tdomain::FallBackToNoAuthorization() {
-    config->RadioButton1.SetChecked(true);
+    StartFormServices::MarkAccessType(1);
     AccessControl::SetAccessType(1);
 }
 

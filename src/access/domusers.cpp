@@ -4,12 +4,12 @@
 
 #include "access/AccessControl.h"
 #include "access/Pictures.h"
+#include "access/Services.h"
 #include "access/UserList.h"
 #include "access/domsett.h"
 #include "platform/auth/Users.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/StringList.h"
-#include "shell/conf.h"
 
 Tdusers* dusers = nullptr;
 
@@ -120,7 +120,7 @@ void Tdusers::Button1Click() {
             domain->CheckBox2.SetChecked(false);
             domain->CheckBox3.SetChecked(true);
             domain->AddToUserPriv(name, 1);
-            config->RadioButton3.SetChecked(true);
+            StartFormServices::MarkAccessType(3);
             AccessControl::SetAccessType(3);
             SetModalResult(ui::mrOk);
         }

@@ -6,7 +6,6 @@
 #include "access/Pictures.h"
 #include "platform/text/Regional.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/Launcher.h"
 #include "settings/SettingsStore.h"
 
 Tformlogin* formlogin = nullptr;
@@ -80,7 +79,7 @@ Tformlogin::Tformlogin() {
 
 void Tformlogin::FormShow() {
     LoginConfirmed = false;
-    switch (TStartForm::GetAccessType()) {
+    switch (AccessControl::GetAccessType()) {
     case 1: ShowNoAuthMode(); break;
     case 2: ShowPasswordMode(); break;
     default: ShowDomainMode(); break;
@@ -95,7 +94,7 @@ void Tformlogin::ShowNoAuthMode() {
     Edit2.SetEnabled(false);
     Button1.SetEnabled(false);
     Button2.SetEnabled(false);
-    StartForm->BitBtn8.SetEnabled(false);
+    if (OnReloginEnabled) OnReloginEnabled(false);
     Timer1.SetEnabled(true);
 }
 
@@ -107,17 +106,17 @@ void Tformlogin::ShowPasswordMode() {
     Edit2.Clear();
     Button1.SetEnabled(true);
     Button2.SetEnabled(true);
-    StartForm->BitBtn8.SetEnabled(true);
+    if (OnReloginEnabled) OnReloginEnabled(true);
     Edit2.SetFocus();
 }
 
 void Tformlogin::ShowDomainMode() {
-    Label3.SetCaption("  Введите имя пользователя и пароль для домена \r\n" + TStartForm::GetWinAuthDomain() + ":");
+    Label3.SetCaption("  Введите имя пользователя и пароль для домена \r\n" + AccessControl::GetWinAuthDomain() + ":");
     Edit1.SetReadOnly(false);
     Edit2.SetEnabled(true);
     Button1.SetEnabled(true);
     Button2.SetEnabled(true);
-    StartForm->BitBtn8.SetEnabled(true);
+    if (OnReloginEnabled) OnReloginEnabled(true);
     Edit2.Clear();
     if (Edit1.Text().empty()) Edit1.SetFocus();
     else Edit2.SetFocus();
@@ -144,16 +143,14 @@ void Tformlogin::Timer1Timer() {
 
 void Tformlogin::FormCloseQuery(bool& CanClose) {
     // Before anything can fail or refuse: the main window is usable after every attempt.
-    StartForm->GroupBox1.SetEnabled(true);
-    StartForm->GroupBox2.SetEnabled(true);
-    StartForm->GroupBox3.SetEnabled(true);
-    AuthECode = LoginConfirmed ? TStartForm::Auth(Edit1.Text(), Edit2.Text()) : 0;
+    if (OnCloseAttempt) OnCloseAttempt();
+    AuthECode = LoginConfirmed ? AccessControl::Auth(Edit1.Text(), Edit2.Text()) : 0;
     unsigned icon = ui::MB_ICONWARNING;
     if (AuthECode >= 1 && AuthECode <= 3) icon = ui::MB_ICONINFORMATION;
     else if (AuthECode >= 5) icon = ui::MB_ICONERROR;
-    if (text::StrToBool(TStartForm::ReadCf(SettingsStore::FullAccessForAll))) return;
+    if (text::StrToBool(SettingsStore::ReadCf(SettingsStore::FullAccessForAll))) return;
     std::string resultText;
-    TStartForm::GetAuthECodeText(AuthECode, resultText);
+    AccessControl::GetAuthECodeText(AuthECode, resultText);
     ui::MessageBox(this, resultText, "Результат авторизации", ui::MB_OK | ui::MB_TOPMOST | icon);
     if (icon != ui::MB_ICONERROR) return;
     LoginConfirmed = false;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "access/AccessControl.h"
 #include "access/Pictures.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/Launcher.h"
 
 Tformnewpass* formnewpass = nullptr;
 
@@ -88,7 +88,7 @@ void Tformnewpass::Button1Click() {
                        ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
-    TStartForm::SetSysPassword(password);
+    AccessControl::SetSysPassword(password);
     ui::MessageBox(this, "Пароль успешно изменен (длина - " + std::to_string(password.size()) + " символов).",
                    "Смена пароля", ui::MB_OK | ui::MB_ICONINFORMATION);
     Edit2.Clear();

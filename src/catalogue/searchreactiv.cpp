@@ -8,7 +8,7 @@
 #include "catalogue/prihrash.h"
 #include "catalogue/searchinfo.h"
 #include "platform/text/Regional.h"
-#include "shell/Launcher.h"
+#include "settings/SettingsStore.h"
 
 Tsearchim* searchim = nullptr;
 uint8_t SearchCaller = 0;
@@ -47,7 +47,7 @@ void Tsearchim::SearchReq() {
 
 void Tsearchim::FormShow() {
     try {
-        if (Query1.DatabaseName().empty()) Query1.SetDatabaseName(TStartForm::GetBDName());
+        if (Query1.DatabaseName().empty()) Query1.SetDatabaseName(SettingsStore::GetBDName());
         SearchReq();
     } catch (const std::exception&) {
         catalogue::ConnectFailed(*this);
