@@ -6,6 +6,7 @@
 #include "access/Pictures.h"
 #include "platform/text/Regional.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
 #include "settings/SettingsStore.h"
 
 Tformlogin* formlogin = nullptr;
@@ -31,8 +32,7 @@ Tformlogin::Tformlogin() {
 
     Image1.SetBounds(0, 0, 319, 59);
     Image1.SetPicture(pictures::LoginHeader);
-    Label3.SetBounds(8, 66, 303, 13);
-    Label3.SetCaption("  Авторизация отключена.");
+    ui::Place(Label3, {8, 66, 303, 13}, "  Авторизация отключена.");
 
     PlaceLine(Panel2, 8, 92, 303, 2);
     PlaceLine(Panel3, 8, 196, 303, 2);
@@ -40,8 +40,7 @@ Tformlogin::Tformlogin() {
     PlaceLine(Panel5, 309, 92, 2, 106);
     PlaceLine(Panel6, 8, 142, 303, 2);
 
-    Label1.SetBounds(20, 98, 80, 13);
-    Label1.SetCaption("Пользователь:");
+    ui::Place(Label1, {20, 98, 80, 13}, "Пользователь:");
     Panel1.SetBounds(20, 113, 22, 22);
     Panel1.SetBevelOuter(ui::Panel::Bevel::None);
     Panel1.SetColor(ui::clWindow);
@@ -52,8 +51,7 @@ Tformlogin::Tformlogin() {
     Edit1.SetTabOrder(1);
     Edit1.OnKeyUp = [this](uint16_t& key, ui::ShiftState shift) { Edit1KeyUp(key, shift); };
 
-    Label2.SetBounds(20, 148, 40, 13);
-    Label2.SetCaption("Пароль:");
+    ui::Place(Label2, {20, 148, 40, 13}, "Пароль:");
     Edit2.SetBounds(20, 163, 279, 28);
     Edit2.SetMaxLength(255);
     Edit2.SetPasswordChar('•');
@@ -63,12 +61,10 @@ Tformlogin::Tformlogin() {
 
     // Neither button is the default or the cancel button: Enter confirms through the boxes' key-up
     // handler and Esc does nothing.
-    Button1.SetBounds(148, 206, 75, 25);
-    Button1.SetCaption("ОК");
+    ui::Place(Button1, {148, 206, 75, 25}, "ОК");
     Button1.SetTabOrder(3);
     Button1.OnClick = [this] { Button1Click(); };
-    Button2.SetBounds(232, 206, 75, 25);
-    Button2.SetCaption("Отмена");
+    ui::Place(Button2, {232, 206, 75, 25}, "Отмена");
     Button2.SetTabOrder(0);
     Button2.OnClick = [this] { Button2Click(); };
 

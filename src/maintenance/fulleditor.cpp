@@ -12,6 +12,7 @@
 #include "platform/db/Session.h"
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
+#include "platform/ui/Layout.h"
 #include "settings/SettingsStore.h"
 
 Tfulledit* fulledit = nullptr;
@@ -46,8 +47,7 @@ Tfulledit::Tfulledit() {
     DBNavigator1.SetBounds(1, 1, 460, 41);
     Label1.SetCaption("Выбрана таблица:");
     Label2.SetCaption("нет");
-    SpeedButton1.SetBounds(461, 1, 46, 41);
-    SpeedButton1.SetCaption("Icon...");
+    ui::Place(SpeedButton1, {461, 1, 46, 41}, "Icon...");
     SpeedButton1.Hide();
     DBImage1.SetBounds(560, 8, 80, 80);
     DBImage1.Hide();
