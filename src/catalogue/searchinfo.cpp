@@ -26,13 +26,6 @@ void Reopen(db::Query& query, const std::string& sql) {
     query.Open();
 }
 
-void ReadOnlyBox(ui::Edit& box, int left, int top, int width) {
-    box.SetBounds(left, top, width, 21);
-    box.SetReadOnly(true);
-    box.SetTabStop(false);
-    box.SetColor(ui::cl3DLight);
-}
-
 }  // namespace
 
 Tinfoform::Tinfoform() {
@@ -77,30 +70,36 @@ Tinfoform::Tinfoform() {
     WarnICO.SetDataField(catalogue::field::W_ico);
     WarnICO.SetAnchors(ui::akTop | ui::akRight);
 
-    ui::Place(Label3, {8, 47, 100, 13}, "Название:");
-    ReadOnlyBox(Edit2, 8, 63, width - 84);
-    Edit2.SetAnchors(ui::akLeft | ui::akTop | ui::akRight);
-
-    ui::Place(Label2, {8, 87, 100, 13}, "Формула:");
-    ReadOnlyBox(Edit3, 8, 103, 200);
-    ui::Place(Label5, {right, 87, 100, 13}, "Примечание:");
-    ReadOnlyBox(Edit4, right, 103, rightWidth);
-
-    ui::Place(Label6, {8, 127, 100, 13}, "Расход/год:");
-    ReadOnlyBox(Edit5, 8, 143, 200);
-    ui::Place(Label8, {right, 127, 100, 13}, "Вид опасности:");
-    ReadOnlyBox(Edit7, right, 143, rightWidth);
-
-    ui::Place(Label7, {8, 167, 100, 13}, "Количество:");
-    ReadOnlyBox(Edit6, 8, 183, 200);
-    ui::Place(Label9, {right, 167, 100, 13}, "Место хранения:");
-    ReadOnlyBox(Edit8, right, 183, rightWidth);
-
-    ui::Place(Label10, {8, 207, 100, 13}, "Имя места:");
-    ReadOnlyBox(Edit9, 8, 223, 200);
-    ui::Place(Label11, {right, 207, 100, 13}, "Расположение:");
-    ReadOnlyBox(Edit10, right, 223, rightWidth);
-    for (ui::Edit* box : {&Edit4, &Edit7, &Edit8, &Edit10}) box->SetAnchors(ui::akLeft | ui::akTop | ui::akRight);
+    // What the catalogue holds: read-only boxes, each under its caption; the name and the right column
+    // widen with the window.
+    struct Field {
+        ui::Label& label;
+        const char* caption;
+        ui::Edit& box;
+        int left;
+        int top;
+        int width;
+        bool widens;
+    };
+    const Field fields[] = {
+        {Label3, "Название:", Edit2, 8, 47, width - 84, true},
+        {Label2, "Формула:", Edit3, 8, 87, 200, false},
+        {Label5, "Примечание:", Edit4, right, 87, rightWidth, true},
+        {Label6, "Расход/год:", Edit5, 8, 127, 200, false},
+        {Label8, "Вид опасности:", Edit7, right, 127, rightWidth, true},
+        {Label7, "Количество:", Edit6, 8, 167, 200, false},
+        {Label9, "Место хранения:", Edit8, right, 167, rightWidth, true},
+        {Label10, "Имя места:", Edit9, 8, 207, 200, false},
+        {Label11, "Расположение:", Edit10, right, 207, rightWidth, true},
+    };
+    for (const Field& field : fields) {
+        ui::Place(field.label, {field.left, field.top, 100, 13}, field.caption);
+        field.box.SetBounds(field.left, field.top + 16, field.width, 21);
+        field.box.SetReadOnly(true);
+        field.box.SetTabStop(false);
+        field.box.SetColor(ui::cl3DLight);
+        if (field.widens) field.box.SetAnchors(ui::akLeft | ui::akTop | ui::akRight);
+    }
 
     ui::Place(Label4, {8, 248, 100, 13}, "Операции прихода/расхода");
     DBGrid2.SetBounds(8, 264, width - 16, height - 272);
