@@ -42,7 +42,7 @@ ProgramWindows::ProgramWindows() {
     Create(fulledit);
     Create(AuthCheck);
     Create(RunSQL);
-    // What one window hands another goes through what the receiving window gives it.
+    // A window hands something to another only through the callback it is given here.
     formlogin->OnReloginEnabled = [main = StartForm](bool enabled) { main->BitBtn8.SetEnabled(enabled); };
     formlogin->OnCloseAttempt = [main = StartForm] {
         for (ui::GroupBox* group : {&main->GroupBox1, &main->GroupBox2, &main->GroupBox3}) group->SetEnabled(true);
