@@ -1,5 +1,5 @@
-// The rooms of src/ and their floors: a file includes headers of its own room or of a room below.
-// platform -> settings -> access -> catalogue -> reports, maintenance -> web -> shell.
+// The rooms of src/ and their floors: a file includes headers of its own room or of a floor below.
+// From the bottom: platform, settings, access, catalogue, reports and maintenance, web, shell.
 #include <gtest/gtest.h>
 
 #include <filesystem>
