@@ -9,7 +9,8 @@
 // Every 5 s it prints the requests served and the resident memory; at the end the time the handler spent
 // per request, the processor time per request (the waits of the settings store cost none) and the share
 // of the serving time taken by the settings store's reads, READS per request (by default those of the
-// start page; a database page reads the alias once more).
+// start page; a database page reads the alias once more). With NO_WAITS=1 in the environment the
+// settings store's waits are replaced by the test hook, so the processor time is all there is.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
     }
     AccessControl::SetAccessType(static_cast<uint8_t>(accessType));
 
+    const bool noWaits = std::getenv("NO_WAITS") && std::string(std::getenv("NO_WAITS")) == "1";
+    if (noWaits) os::test::SetSleepHook([](uint32_t) {});
+
     // What one settings read costs on its own (its mandated wait included).
     constexpr int Probes = 50;
     const auto probeStart = Clock::now();
@@ -116,8 +120,9 @@ int main(int argc, char** argv) {
         ++requests;
     };
     server.SetActive(true);
-    std::printf("folder %s, port %u, access type %d, one settings read %.2f ms (processor time %.3f ms)\n",
-                folder.c_str(), server.LocalPort(), accessType, readMs, readCpuMs);
+    std::printf("folder %s, port %u, access type %d, one settings read %.2f ms (processor time %.3f ms)%s\n",
+                folder.c_str(), server.LocalPort(), accessType, readMs, readCpuMs,
+                noWaits ? ", waits replaced by the test hook" : "");
     std::fflush(stdout);
 
     const auto start = Clock::now();
