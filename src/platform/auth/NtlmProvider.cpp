@@ -1,12 +1,17 @@
 #include "platform/auth/NtlmProvider.h"
 
+#include <dlfcn.h>
 #include <gssapi/gssapi.h>
 #include <gssapi/gssapi_ext.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/auth/Library.h"
 #include "platform/auth/Sspi.h"
@@ -238,3 +243,89 @@ void RegisterSecur32() {
 }
 
 }  // namespace auth
+
+// The NTLM mechanism (gss-ntlmssp 1.2 on OpenSSL 3) hashes each password with an MD4 digest fetched from
+// a library context it makes for the purpose, and never frees the digest; the digest keeps that
+// context's legacy provider alive, some 6 KB per hash and two hashes per check, so a server doing
+// domain checks grows without end. The three OpenSSL entries below stand in front of the real ones
+// (the executables export them, see OpenSsl.dynlist): a digest the mechanism fetches into a context of
+// its own is noted, and freed with that context unless the mechanism has freed it itself.
+namespace {
+
+struct Fetched {
+    void* context;
+    void* digest;
+};
+
+std::mutex g_fetchedLock;
+std::vector<Fetched> g_fetched;  // guarded by g_fetchedLock
+
+// The library's own entry. The mechanism's copy of libcrypto is loaded beside it, outside the global
+// scope that RTLD_NEXT searches, so the library is named; it is loaded whenever the mechanism calls.
+template <typename Function>
+Function Real(const char* name) {
+    void* crypto = ::dlopen("libcrypto.so.3", RTLD_LAZY | RTLD_NOLOAD);
+    if (!crypto) return nullptr;
+    auto function = reinterpret_cast<Function>(::dlsym(crypto, name));
+    ::dlclose(crypto);
+    return function;
+}
+
+bool FromNtlmMechanism(const void* returnAddress) {
+    Dl_info info{};
+    return ::dladdr(returnAddress, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "gssntlmssp");
+}
+
+// One noted reference to the digest leaves the list.
+void Forget(void* digest) {
+    std::lock_guard lock(g_fetchedLock);
+    auto it = std::find_if(g_fetched.begin(), g_fetched.end(), [&](const Fetched& f) { return f.digest == digest; });
+    if (it != g_fetched.end()) g_fetched.erase(it);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* EVP_MD_fetch(void* context, const char* algorithm, const char* properties) {
+    static const auto real = Real<void* (*)(void*, const char*, const char*)>("EVP_MD_fetch");
+    void* digest = real ? real(context, algorithm, properties) : nullptr;
+    if (digest && context && FromNtlmMechanism(__builtin_return_address(0))) {
+        try {
+            std::lock_guard lock(g_fetchedLock);
+            g_fetched.push_back({context, digest});
+        } catch (const std::bad_alloc&) {
+            // Not noted: this one digest stays, as it would without us.
+        }
+    }
+    return digest;
+}
+
+// Only the mechanism's own free settles its reference: libcrypto frees the references it takes itself.
+void EVP_MD_free(void* digest) {
+    static const auto real = Real<void (*)(void*)>("EVP_MD_free");
+    if (digest && FromNtlmMechanism(__builtin_return_address(0))) Forget(digest);
+    if (real) real(digest);
+}
+
+void OSSL_LIB_CTX_free(void* context) {
+    static const auto realFree = Real<void (*)(void*)>("EVP_MD_free");
+    static const auto real = Real<void (*)(void*)>("OSSL_LIB_CTX_free");
+    std::vector<void*> left;
+    if (context) {
+        std::lock_guard lock(g_fetchedLock);
+        for (auto it = g_fetched.begin(); it != g_fetched.end();) {
+            if (it->context != context) {
+                ++it;
+                continue;
+            }
+            left.push_back(it->digest);
+            it = g_fetched.erase(it);
+        }
+    }
+    if (realFree)
+        for (void* digest : left) realFree(digest);
+    if (real) real(context);
+}
+
+}  // extern "C"

@@ -1,6 +1,7 @@
 #include "platform/auth/NtlmProvider.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -72,6 +73,17 @@ TEST_F(NtlmProviderTest, ConcurrentChecksEachGetTheirOwnAnswer) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(wrongAnswers, 0);
     EXPECT_EQ(auth::LibraryReferences("Secur32.dll"), 0);
+}
+
+// A server checks domain users for as long as it runs: a check may keep nothing behind. (The mechanism
+// itself keeps a few dozen bytes per acceptor credential; a digest it leaked came to some 12 KB.)
+TEST_F(NtlmProviderTest, ChecksKeepNoMemoryBehind) {
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
+    const size_t before = mallinfo2().uordblks;
+    constexpr int Checks = 200;
+    for (int i = 0; i < Checks; ++i) ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after > before ? after - before : 0, Checks * size_t{1024}) << "bytes kept by " << Checks << " checks";
 }
 
 }  // namespace
