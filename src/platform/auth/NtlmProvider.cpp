@@ -260,12 +260,12 @@ struct Fetched {
 std::mutex g_fetchedLock;
 std::vector<Fetched> g_fetched;  // guarded by g_fetchedLock
 
-// The library's own entry. The mechanism's copy of libcrypto is loaded beside it, outside the global
-// scope that RTLD_NEXT searches, so the library is named; it is loaded whenever the mechanism calls.
+// The library's own entry. The mechanism's libcrypto is loaded beside it, outside the global scope that
+// RTLD_NEXT searches, so the library is named; it is loaded whenever the mechanism calls.
 template <typename Function>
 Function Real(const char* name) {
     void* crypto = ::dlopen("libcrypto.so.3", RTLD_LAZY | RTLD_NOLOAD);
-    if (!crypto) return nullptr;
+    if (!crypto) return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
     auto function = reinterpret_cast<Function>(::dlsym(crypto, name));
     ::dlclose(crypto);
     return function;

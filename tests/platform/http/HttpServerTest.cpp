@@ -372,25 +372,27 @@ TEST_F(HttpServerTest, RequestsBeyondTheWorkersWaitForAFreeOne) {
 }
 
 // The event runs on a worker, not on the thread that switched the server on, and requests run side by
-// side: the first one is answered only once the second has entered the event.
+// side: each one is answered only once both are inside the event.
 TEST_F(HttpServerTest, EventRunsOffTheSwitchingThreadBesideOtherRequests) {
     server.Workers = 4;
-    Gate secondEntered;
-    std::mutex threadsLock;
+    std::mutex m;
+    std::condition_variable cv;
+    int inside = 0;
     std::set<std::thread::id> threads;
     Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
-        {
-            std::lock_guard l(threadsLock);
-            threads.insert(std::this_thread::get_id());
-        }
-        if (req.Document == "/first") secondEntered.Wait();
-        else secondEntered.Open();
-        res.ContentText = req.Document;
+        std::unique_lock l(m);
+        threads.insert(std::this_thread::get_id());
+        ++inside;
+        cv.notify_all();
+        // Bounded only so that a server running one request at a time fails instead of hanging.
+        const bool together = cv.wait_for(l, std::chrono::seconds(20), [&] { return inside >= 2; });
+        res.ContentText = together ? req.Document : "alone";
     });
     auto first = std::async(std::launch::async, [this] { return httptest::Request(port, "GET", "/first"); });
     auto second = std::async(std::launch::async, [this] { return httptest::Request(port, "GET", "/second"); });
     EXPECT_EQ(first.get().body, "/first");
     EXPECT_EQ(second.get().body, "/second");
+    std::lock_guard l(m);
     EXPECT_EQ(threads.size(), 2u);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
