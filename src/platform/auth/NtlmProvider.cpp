@@ -1,6 +1,7 @@
 #include "platform/auth/NtlmProvider.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <gssapi/gssapi.h>
 #include <gssapi/gssapi_ext.h>
 #include <strings.h>
@@ -271,9 +272,12 @@ Function Real(const char* name) {
     return function;
 }
 
-bool FromNtlmMechanism(const void* returnAddress) {
-    Dl_info info{};
-    return ::dladdr(returnAddress, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "gssntlmssp");
+// Whether code of the mechanism's module made the call. libcrypto calls these entries itself, very
+// often, so the cheap lookup (no symbol search) is used.
+bool FromNtlmMechanism(void* returnAddress) {
+    dl_find_object found{};
+    return ::_dl_find_object(returnAddress, &found) == 0 && found.dlfo_link_map && found.dlfo_link_map->l_name &&
+           std::strstr(found.dlfo_link_map->l_name, "gssntlmssp");
 }
 
 // One noted reference to the digest leaves the list.
