@@ -42,13 +42,14 @@ std::optional<std::string> PurchasePlanPage(db::Query& items, const PlanColumns&
     items.Open();
     const int count = items.RecordCount();
     if (count == 0) return std::nullopt;
-    std::vector<ReportPageFrame::Cells> rows;
+    const std::string title = "План по закупкам реактивов/оборудования";
+    std::string page = ReportPageFrame::Head(title, title) + ReportPageFrame::TableHead(PlanHeader(columns));
     for (int recNo = 1; recNo <= count; ++recNo) {
         items.SetRecNo(recNo);
-        rows.push_back(PlanCells(items, columns));
+        ReportPageFrame::AppendRow(page, PlanCells(items, columns));
     }
-    const std::string title = "План по закупкам реактивов/оборудования";
-    return ReportPageFrame::Page(title, title, std::nullopt, PlanHeader(columns), rows, "План", os::Now());
+    page += ReportPageFrame::Foot("План", os::Now());
+    return page;
 }
 
 }  // namespace reports

@@ -6,9 +6,12 @@
 // dataset of one thread the same connection for an alias while any of them holds it; the last
 // holder to let go closes it. Other threads get connections of their own.
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/db/DataSet.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -35,16 +38,38 @@ public:
     // Changes when this connection or another one has committed a change since the last call
     // that returned the same value.
     uint64_t DataVersion();
+    // How many statements this connection has prepared so far; a statement taken from the cache
+    // does not count.
+    uint64_t Prepared() const { return prepared_; }
 
 private:
+    friend class Statement;
+    // Prepared statements by their text, most recently used first. A statement in use is never
+    // handed out twice; idle ones beyond kCacheSize are finalized, the least recently used first.
+    struct Cached {
+        std::string sql;
+        sqlite3_stmt* stmt;
+        bool busy;
+    };
+    static constexpr size_t kCacheSize = 64;
+    sqlite3_stmt* Take(std::string_view utf8);
+    void Give(sqlite3_stmt* stmt);
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* dataVersion_ = nullptr;
+    std::list<Cached> cache_;
+    uint64_t prepared_ = 0;
 };
 
-// A prepared statement that is always reset after use, so no read transaction outlives a call.
+// A column of the row a statement stands on, as the engine stores it. Texts and blobs point into
+// the engine's memory and stay valid until the statement steps or is reset.
+ValueView ReadColumn(sqlite3_stmt* stmt, int column);
+
+// A prepared statement, taken from the connection's cache (or prepared and then kept there) and
+// reset when it goes back, so no read transaction outlives its use.
 class Statement {
 public:
-    // Prepares one statement; text after it other than blanks and comments is refused.
+    // One statement; text after it other than blanks and comments is refused.
     Statement(Connection& connection, std::string_view utf8);
     ~Statement();
     Statement(const Statement&) = delete;
