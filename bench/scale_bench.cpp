@@ -2,8 +2,9 @@
 // plain SQL that yields the same rows through the SQLite C API ("plain"), on generated catalogues of
 // N items and 100 x N movements over a year. Both sides use a connection set up alike (the program's
 // LOWER, WAL), keep their statements prepared, and convert what they read alike: texts to
-// Windows-1251, quantities to fixed-point, dates to TDateTime. The plain side builds no HTML. The sides
-// run in alternating pairs; min and median of the pairs are printed with the ratio of the medians.
+// Windows-1251, numbers, quantities and dates to their text forms. The plain side writes the rows as
+// the sqlite3 client does (list mode); ours writes the page. The sides run in alternating pairs; min
+// and median of the pairs are printed with the ratio of the medians.
 //   bench/scale_bench [--pairs N] [--skip JOB[,JOB]] ITEMS...      (default 1000 10000 100000)
 // Catalogues are made once by dbgen and kept in build/bench-catalogues.
 #include <sqlite3.h>
@@ -87,6 +88,21 @@ void Check(int rc, sqlite3* db) {
         std::exit(1);
     }
 }
+
+// The plain side writes the rows as the sqlite3 client does in its list mode: fields as text
+// separated by "|", a line per row; numbers and dates in the program's text forms, texts converted.
+struct Out {
+    std::string text;
+    int64_t rows = 0;
+    void Field(std::string_view v) {
+        text += v;
+        text += '|';
+    }
+    void End() {
+        text.back() = '\n';
+        ++rows;
+    }
+};
 
 // A prepared statement of the plain side, kept for the whole run.
 class Plain {
@@ -183,8 +199,9 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
         table->SetTableName(name);
         table->Open();
     }
+    // Both runs of a pair look up one code; each pair another.
     int next = 0;
-    auto code = [&] { return static_cast<int32_t>(1 + (static_cast<long long>(next) * 7919) % items); };
+    auto code = [&] { return static_cast<int32_t>(1 + (static_cast<long long>((next + 1) / 2) * 7919) % items); };
     auto lookupOurs = [&]() -> int64_t {
         const int32_t c = code();
         const bool equipment = c % 8 == 6;
@@ -259,25 +276,29 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                    return static_cast<int64_t>(Count(web::NameSearchPage(alias, typed), "<tr><td>") - 1);
                }, [&]() -> int64_t {
                    sqlite3_bind_text(*search, 1, pattern.c_str(), -1, SQLITE_STATIC);
-                   int64_t rows = 0, bytes = 0;
+                   Out out;
                    while (search.Step()) {
-                       ++rows;
-                       bytes += text::IntToStr(search.Int(0)).size() + search.Text(1).size() + search.Text(2).size();
+                       out.Field(text::IntToStr(search.Int(0)));
+                       out.Field(search.Text(1));
+                       out.Field(search.Text(2));
+                       out.End();
                    }
-                   return rows + (bytes < 0);
+                   return out.rows;
                }));
     }
 
     // Every item with its columns: the web plan page and the purchase plan window.
     Plain everyItem(plain, "SELECT * FROM REACTIV");
     auto itemsPlain = [&]() -> int64_t {
-        int64_t rows = 0, sum = 0;
+        Out out;
         while (everyItem.Step()) {
-            ++rows;
-            sum += everyItem.Int(0) + everyItem.Text(1).size() + everyItem.Text(2).size() + everyItem.Text(3).size() +
-                   everyItem.Quant(4) + everyItem.Quant(5) + everyItem.Int(6) + everyItem.Int(7) + everyItem.Int(8);
+            out.Field(text::IntToStr(everyItem.Int(0)));
+            for (int c : {1, 2, 3}) out.Field(everyItem.Text(c));
+            for (int c : {4, 5}) out.Field(text::QuantToStr(everyItem.Quant(c)));
+            for (int c : {6, 7, 8}) out.Field(text::IntToStr(everyItem.Int(c)));
+            out.End();
         }
-        return rows + (sum < 0);
+        return out.rows;
     };
     if (wanted("plan-page"))
         Record(items, "web plan page", Pairs(pairs, [] {}, [&]() -> int64_t {
@@ -313,13 +334,17 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                    return static_cast<int64_t>(Count(page, "</tr><tr>") - 1);
                }, [&]() -> int64_t {
                    period(year);
-                   int64_t rows = 0, sum = 0;
+                   Out out;
                    while (year.Step()) {
-                       ++rows;
-                       sum += year.Int(0) + year.Quant(1) + year.Int(2) + year.Text(3).size() +
-                              static_cast<int64_t>(year.Date(4)) + year.Text(5).size();
+                       out.Field(text::IntToStr(year.Int(0)));
+                       out.Field(text::QuantToStr(year.Quant(1)));
+                       out.Field(text::IntToStr(year.Int(2)));
+                       out.Field(year.Text(3));
+                       out.Field(text::DateToStr(year.Date(4)));
+                       out.Field(year.Text(5));
+                       out.End();
                    }
-                   return rows + (sum < 0);
+                   return out.rows;
                }));
         // Peak memory while the page is written, against the page's size.
         std::ofstream("/proc/self/clear_refs") << "5";
@@ -351,13 +376,16 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                    return static_cast<int64_t>(Count(page, "</tr><tr>") - 1);
                }, [&]() -> int64_t {
                    period(report);
-                   int64_t rows = 0, sum = 0;
+                   Out out;
                    while (report.Step()) {
-                       ++rows;
-                       sum += report.Int(0) + report.Quant(1) + static_cast<int64_t>(report.Date(2)) +
-                              report.Text(3).size() + report.Text(4).size() + report.Text(5).size() + report.Int(6);
+                       out.Field(text::IntToStr(report.Int(0)));
+                       out.Field(text::QuantToStr(report.Quant(1)));
+                       out.Field(text::DateToStr(report.Date(2)));
+                       for (int c : {3, 4, 5}) out.Field(report.Text(c));
+                       out.Field(text::IntToStr(report.Int(6)));
+                       out.End();
                    }
-                   return rows + (sum < 0);
+                   return out.rows;
                }));
     }
     if (wanted("chart")) {
@@ -375,12 +403,14 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                    return found;
                }, [&]() -> int64_t {
                    period(chart);
-                   int64_t rows = 0, sum = 0;
+                   Out out;
                    while (chart.Step()) {
-                       ++rows;
-                       sum += chart.Int(0) + chart.Quant(1) + static_cast<int64_t>(chart.Date(2));
+                       out.Field(text::IntToStr(chart.Int(0)));
+                       out.Field(text::QuantToStr(chart.Quant(1)));
+                       out.Field(text::DateToStr(chart.Date(2)));
+                       out.End();
                    }
-                   return rows + (sum < 0);
+                   return out.rows;
                }));
     }
     sqlite3_close(writer);

@@ -376,7 +376,13 @@ int Catalogue(const std::string& empty, const std::string& out, long long items,
         sqlite3_finalize(names);
         for (const std::string& name : drop) ok = ok && Run(db, std::string("DROP ") + type + " \"" + name + "\"");
     }
+    // Storage places and danger classes, where the empty catalogue has none: row n is number n.
     ok = ok &&
+         Run(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<10) INSERT INTO STORAGE "
+                 "(S_code,S_name,S_place,S_comment) SELECT i,'Шкаф '||i,'Комната '||(100+i),'Место '||i FROM n "
+                 "WHERE NOT EXISTS (SELECT 1 FROM STORAGE)") &&
+         Run(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<16) INSERT INTO WARNCLASS "
+                 "(R_class,W_text) SELECT i,'Класс опасности '||i FROM n WHERE NOT EXISTS (SELECT 1 FROM WARNCLASS)") &&
          Run(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + count +
                      ") INSERT INTO REACTIV (R_code,R_name,R_formul,R_comment,R_year_quant,R_current_quant,is_equipment,"
                      "R_class,S_code) SELECT i, CASE i%8 WHEN 0 THEN 'Натрия хлорид' WHEN 1 THEN 'Кислота серная' "

@@ -9,7 +9,11 @@ namespace {
 void AppendCells(std::string& out, const ReportPageFrame::Cells& cells, bool escape) {
     for (const std::string& cell : cells) {
         out += "<td>";
-        out += escape ? text::HtmlEscape(cell) : cell;
+        // Most cells have nothing to escape and go in as they are.
+        if (escape && cell.find_first_of("&<>\"") != std::string::npos)
+            out += text::HtmlEscape(cell);
+        else
+            out += cell;
         out += "</td>";
     }
     out += "</tr><tr>";

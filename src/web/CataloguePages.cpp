@@ -158,7 +158,8 @@ std::string PlanPage(const std::string& alias) {
     std::string body = ReportPageFrame::Head("VELMOR - План по закупкам реактивов/оборудования",
                                              "План по закупкам реактивов/оборудования") +
                        ReportPageFrame::TableHead(reports::PlanHeader(columns));
-    for (; !items.Eof(); items.Next()) ReportPageFrame::AppendRow(body, reports::PlanCells(items, columns));
+    const reports::PlanRow row(items);
+    for (; !items.Eof(); items.Next()) ReportPageFrame::AppendRow(body, row.Cells(columns));
     body += ReportPageFrame::Foot("План", os::Now());
     return body;
 }

@@ -195,8 +195,9 @@ int Table::FindLastRecNo(const std::string& condition) {
     CheckActive();
     DoSync(true);
     if (count_ == 0) return 0;
-    // Rows added after the list was read have no number yet.
-    Statement find(Conn(), "SELECT max(rowid) FROM " + Quoted() + " WHERE rowid<=? AND (" + text::ToUtf8(condition) + ")");
+    // Rows added after the list was read have no number yet. The "+" keeps the planner from walking
+    // the rowids instead of searching an index of the condition.
+    Statement find(Conn(), "SELECT max(rowid) FROM " + Quoted() + " WHERE +rowid<=? AND (" + text::ToUtf8(condition) + ")");
     sqlite3_bind_int64(find.Get(), 1, RowidAt(count_ - 1));
     if (!find.Step() || sqlite3_column_type(find.Get(), 0) == SQLITE_NULL) return 0;
     const std::optional<size_t> position = PositionOf(sqlite3_column_int64(find.Get(), 0));

@@ -54,7 +54,7 @@ private:
         std::vector<Value> values;  // row by row
         std::vector<bool> present;  // false: the row was deleted after the list was read
     };
-    static constexpr int kBlock = 256;
+    static constexpr int kBlock = 64;
 
     std::string Quoted() const;
     void LoadRowids();
