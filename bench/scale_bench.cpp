@@ -267,6 +267,71 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                      },
                      lookupOurs, lookupPlain));
 
+    // The information window's lookup: the item count for the code box, then the item, its class,
+    // place and movements, each a query of its own.
+    if (wanted("info")) {
+        db::Query q1, q2, q3, q4;
+        for (db::Query* q : {&q1, &q2, &q3, &q4}) q->SetDatabaseName(alias);
+        auto reopen = [](db::Query& q, const std::string& sql) {
+            q.Close();
+            q.SQL.Clear();
+            q.SQL.Add(sql);
+            q.Open();
+        };
+        Plain all(plain, "SELECT * FROM REACTIV");
+        Plain one(plain, "SELECT * FROM REACTIV WHERE R_code=?1");
+        Plain cls(plain, "SELECT * FROM WARNCLASS WHERE R_class=?1");
+        Plain place(plain, "SELECT * FROM STORAGE WHERE S_code =?1");
+        Plain moves(plain, "SELECT BS_code,BS_isinput,BS_ioquant,BS_date,BS_comment FROM BALANSE WHERE R_code =?1");
+        Record(items, "information window lookup", Pairs(pairs, [&] { ++next; }, [&]() -> int64_t {
+                   const int32_t c = code();
+                   reopen(q1, "SELECT * FROM REACTIV");
+                   int64_t seen = q1.RecordCount();
+                   reopen(q1, "SELECT * FROM REACTIV WHERE R_code=" + catalogue::IntCondition(c));
+                   seen += q1.FieldByName(f::R_name).AsString().size();
+                   reopen(q2, "SELECT * FROM WARNCLASS WHERE R_class=" +
+                                  catalogue::IntCondition(q1.FieldByName(f::R_class).AsInteger()));
+                   seen += q2.FieldByName(f::W_text).AsString().size();
+                   reopen(q3, "SELECT * FROM STORAGE WHERE S_code =" +
+                                  catalogue::IntCondition(q1.FieldByName(f::S_code).AsInteger()));
+                   seen += q3.FieldByName(f::S_name).AsString().size();
+                   reopen(q4, "SELECT BS_code,BS_isinput,BS_ioquant,BS_date,BS_comment FROM BALANSE WHERE R_code =" +
+                                  catalogue::IntCondition(c));
+                   seen += q4.RecordCount();
+                   return seen;
+               }, [&]() -> int64_t {
+                   const int32_t c = code();
+                   int64_t seen = 0;
+                   // The count step reads every row and converts none, on both sides.
+                   while (all.Step()) {
+                       ++seen;
+                       for (int k = 0; k < sqlite3_column_count(*all); ++k) sqlite3_column_text(*all, k);
+                   }
+                   sqlite3_bind_int(*one, 1, c);
+                   int64_t clsNo = 0, placeNo = 0;
+                   if (one.Step()) {
+                       seen += one.Text(1).size();
+                       clsNo = one.Int(7);
+                       placeNo = one.Int(8);
+                   }
+                   one.Done();
+                   sqlite3_bind_int64(*cls, 1, clsNo);
+                   if (cls.Step()) seen += cls.Text(1).size();
+                   cls.Done();
+                   sqlite3_bind_int64(*place, 1, placeNo);
+                   if (place.Step()) seen += place.Text(1).size();
+                   place.Done();
+                   sqlite3_bind_int(*moves, 1, c);
+                   while (moves.Step()) {
+                       ++seen;
+                       moves.Quant(2);
+                       moves.Date(3);
+                       moves.Text(4);
+                   }
+                   return seen;
+               }));
+    }
+
     // The web name search.
     const std::string typed = "ХЛОРИД";
     if (wanted("search")) {

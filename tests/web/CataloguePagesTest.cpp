@@ -295,14 +295,18 @@ TEST_F(CataloguePagesTest, ConsumptionOfTheLastYearOverMoreRowsThanABlockCacheHe
         "||'</td><td>'||strftime('%d.%m.%Y',BS_date)||'</td><td>'||BS_comment||'</td></tr><tr>' AS r FROM BALANSE b "
         "WHERE BS_date BETWEEN '2025-12-17 00:00:00' AND '2026-12-17 00:00:00' AND BS_isinput=0 ORDER BY BS_date)");
     ASSERT_GT(std::stoi(db.Scalar("SELECT count(*) FROM BALANSE WHERE BS_date>='2025-12-17' AND BS_isinput=0")), 65536);
-    const Answer a = Get("/rashod_exe.htm");
-    EXPECT_EQ(a.status, 200);
-    const std::string head = "<td>Примечания</td></tr><tr>", foot = "</tr></table><br>Отчет сформирован";
-    const size_t from = a.body.find(head), to = a.body.find(foot);
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_NE(to, std::string::npos);
-    EXPECT_TRUE(a.body.substr(from + head.size(), to - from - head.size()) == rows)
-        << a.body.substr(from, 600) << "\n" << rows.substr(0, 600);
+    // The same page from the shipped catalogue and from a user's database without its indexes.
+    for (const char* drop : {"", "DROP INDEX BALANSE_BS_date", "DROP INDEX REACTIV_R_code"}) {
+        if (*drop) db.Exec(drop);
+        const Answer a = Get("/rashod_exe.htm");
+        EXPECT_EQ(a.status, 200) << drop;
+        const std::string head = "<td>Примечания</td></tr><tr>", foot = "</tr></table><br>Отчет сформирован";
+        const size_t from = a.body.find(head), to = a.body.find(foot);
+        ASSERT_NE(from, std::string::npos) << drop;
+        ASSERT_NE(to, std::string::npos) << drop;
+        EXPECT_TRUE(a.body.substr(from + head.size(), to - from - head.size()) == rows)
+            << drop << "\n" << a.body.substr(from, 600) << "\n" << rows.substr(0, 600);
+    }
 }
 
 TEST_F(CataloguePagesTest, ConsumptionPeriodFrom29FebruaryStartsOn28February) {

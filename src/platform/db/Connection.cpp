@@ -193,6 +193,19 @@ ValueView ReadColumn(sqlite3_stmt* stmt, int column) {
     }
 }
 
+int BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
+    switch (v.kind) {
+        case Value::Null: return sqlite3_bind_null(stmt, index);
+        case Value::Int: return sqlite3_bind_int64(stmt, index, v.i);
+        case Value::Real: return sqlite3_bind_double(stmt, index, v.r);
+        case Value::Text:
+            return sqlite3_bind_text(stmt, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+        case Value::Blob:
+            return sqlite3_bind_blob(stmt, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+    }
+    return SQLITE_MISUSE;
+}
+
 Statement::Statement(Connection& connection, std::string_view utf8)
     : connection_(connection), stmt_(connection.Take(utf8)) {}
 

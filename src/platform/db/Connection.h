@@ -1,6 +1,6 @@
 #pragma once
-// Internal to platform/db: one SQLite connection and its statements. Nothing outside this folder
-// includes this header, so SQLite stays behind the layer.
+// Internal to platform/db: one SQLite connection and its statements. Nothing outside this folder but
+// its tests and the benchmarks includes this header, so SQLite stays behind the layer.
 //
 // Threading: a connection belongs to the thread that opened it. Connection::ForAlias hands every
 // dataset of one thread the same connection for an alias while any of them holds it; the last
@@ -64,6 +64,8 @@ private:
 // A column of the row a statement stands on, as the engine stores it. Texts and blobs point into
 // the engine's memory and stay valid until the statement steps or is reset.
 ValueView ReadColumn(sqlite3_stmt* stmt, int column);
+// Binds a value in its stored form to a parameter (numbered from 1); the engine keeps a copy.
+int BindValue(sqlite3_stmt* stmt, int index, const Value& v);
 
 // A prepared statement, taken from the connection's cache (or prepared and then kept there) and
 // reset when it goes back, so no read transaction outlives its use.

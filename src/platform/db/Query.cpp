@@ -169,19 +169,7 @@ void Query::BindParams(sqlite3_stmt* stmt) {
         for (Param& p : params_)
             if (text::UpperCase(p.name_) == text::UpperCase(name)) param = &p;
         if (!param || !param->bound_) throw EDatabaseError("No value for parameter '" + name + "'");
-        const Value v = param->Stored();
-        int rc = SQLITE_OK;
-        switch (v.kind) {
-            case Value::Null: rc = sqlite3_bind_null(stmt, i); break;
-            case Value::Int: rc = sqlite3_bind_int64(stmt, i, v.i); break;
-            case Value::Real: rc = sqlite3_bind_double(stmt, i, v.r); break;
-            case Value::Text:
-                rc = sqlite3_bind_text(stmt, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-                break;
-            case Value::Blob:
-                rc = sqlite3_bind_blob(stmt, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-                break;
-        }
+        const int rc = BindValue(stmt, i, param->Stored());
         if (rc != SQLITE_OK) Conn().Fail();
     }
 }

@@ -19,20 +19,6 @@ std::string TableOf(const std::string& fileName) {
     return fileName;
 }
 
-void Bind(sqlite3_stmt* stmt, int index, const Value& v) {
-    switch (v.kind) {
-        case Value::Null: sqlite3_bind_null(stmt, index); break;
-        case Value::Int: sqlite3_bind_int64(stmt, index, v.i); break;
-        case Value::Real: sqlite3_bind_double(stmt, index, v.r); break;
-        case Value::Text:
-            sqlite3_bind_text(stmt, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-            break;
-        case Value::Blob:
-            sqlite3_bind_blob(stmt, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-            break;
-    }
-}
-
 }  // namespace
 
 Table::Table() = default;
@@ -233,7 +219,8 @@ int Table::DoPost(bool inserting, const std::vector<Value>& row, const std::vect
     }
     Statement write(Conn(), sql);
     int index = 1;
-    for (int c : columns) Bind(write.Get(), index++, row[static_cast<size_t>(c)]);
+    for (int c : columns)
+        if (BindValue(write.Get(), index++, row[static_cast<size_t>(c)]) != SQLITE_OK) Conn().Fail();
     if (!inserting) sqlite3_bind_int64(write.Get(), index, currentRowid_);
     write.Step();
     if (inserting) currentRowid_ = sqlite3_last_insert_rowid(Conn().Handle());
