@@ -7,6 +7,7 @@
 // and median of the pairs are printed with the ratio of the medians.
 //   bench/scale_bench [--pairs N] [--skip JOB[,JOB]] ITEMS...      (default 1000 10000 100000)
 // Catalogues are made once by dbgen and kept in build/bench-catalogues.
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -412,6 +413,8 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                    return out.rows;
                }));
         // Peak memory while the page is written, against the page's size.
+        // Memory freed by the runs before goes back to the system first, so the growth is this page's.
+        malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = RssKb();
         const std::string page = web::ConsumptionPage(alias, kNow);
