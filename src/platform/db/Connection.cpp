@@ -193,6 +193,14 @@ ValueView ReadColumn(sqlite3_stmt* stmt, int column) {
     }
 }
 
+void ReadColumn(sqlite3_stmt* stmt, int column, Value& into) {
+    const ValueView v = ReadColumn(stmt, column);
+    into.kind = v.kind;
+    into.i = v.i;
+    into.r = v.r;
+    into.bytes.assign(v.bytes);
+}
+
 int BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
     switch (v.kind) {
         case Value::Null: return sqlite3_bind_null(stmt, index);

@@ -64,6 +64,8 @@ private:
 // A column of the row a statement stands on, as the engine stores it. Texts and blobs point into
 // the engine's memory and stay valid until the statement steps or is reset.
 ValueView ReadColumn(sqlite3_stmt* stmt, int column);
+// The same copied into a value kept from the last row, whose text buffer is reused.
+void ReadColumn(sqlite3_stmt* stmt, int column, Value& into);
 // Binds a value in its stored form to a parameter (numbered from 1); the engine keeps a copy.
 int BindValue(sqlite3_stmt* stmt, int index, const Value& v);
 

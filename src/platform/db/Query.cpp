@@ -250,14 +250,7 @@ bool Query::DoFetch(int recNo) {
         if (static_cast<size_t>(recNo) != rowCount_ + 1 || !ahead_)
             throw EDatabaseError("Operation not allowed on a unidirectional dataset");
         sqlite3_stmt* s = cursor_->Get();
-        for (size_t c = 0; c < row_.size(); ++c) {
-            const ValueView v = ReadColumn(s, static_cast<int>(c));
-            Value& to = row_[c];
-            to.kind = v.kind;
-            to.i = v.i;
-            to.r = v.r;
-            to.bytes.assign(v.bytes);
-        }
+        for (size_t c = 0; c < row_.size(); ++c) ReadColumn(s, static_cast<int>(c), row_[c]);
         ++rowCount_;
         ahead_ = cursor_->Step();
         return true;

@@ -137,14 +137,7 @@ const Table::Block& Table::LoadBlock(size_t index) {
         const int64_t rowid = sqlite3_column_int64(stmt, 0);
         while (k < count && RowidAt(first + k) < rowid) ++k;
         if (k == count || RowidAt(first + k) != rowid) continue;
-        for (size_t c = 0; c < fields; ++c) {
-            const ValueView v = ReadColumn(stmt, static_cast<int>(c) + 1);
-            Value& to = block.values[k * fields + c];
-            to.kind = v.kind;
-            to.i = v.i;
-            to.r = v.r;
-            to.bytes.assign(v.bytes);
-        }
+        for (size_t c = 0; c < fields; ++c) ReadColumn(stmt, static_cast<int>(c) + 1, block.values[k * fields + c]);
         block.present[k++] = true;
     }
     return blocks_.emplace(index, std::move(block)).first->second;
