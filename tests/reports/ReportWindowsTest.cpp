@@ -181,7 +181,7 @@ TEST_F(ReportWindows, FailuresReachTheErrorBoxAndLeaveTheWindowOpen) {
     const Case cases[] = {
         {"an unwritable file",
          [&] { dialogs.files.push_back(catalogue.Folder().file("missing/report.htm")); },
-         "Cannot create file \"" + catalogue.Folder().file("missing/report.htm") + "\". No such file or directory"},
+         "Cannot create file \"" + catalogue.Folder().file("missing/report.htm") + "\". Нет такого файла или каталога"},
         {"a failing query", [&] { catalogue.Exec("DROP TABLE BALANSE"); }, "no such table: BALANSE"},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/HeldFiles.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -38,6 +40,8 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    // Keeps the program's own file operations away from the file while the engine has it open.
+    std::unique_ptr<os::FileHold> hold_;
     sqlite3_stmt* dataVersion_ = nullptr;
 };
 

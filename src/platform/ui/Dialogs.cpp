@@ -1,6 +1,9 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -39,6 +42,22 @@ test::BoxButtons ButtonsOf(unsigned flags) {
     default: return test::BoxButtons::Ok;
     }
 }
+
+// Icons and type names from the name alone. Guessing a kind from the content opens the file, and
+// closing that descriptor drops every record lock the process holds on it, the database engine's
+// included: another program would then take the database for unused and delete its log under us.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    using QAbstractFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QAbstractFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+};
 
 int FirstButton(test::BoxButtons buttons) {
     return buttons == test::BoxButtons::Ok || buttons == test::BoxButtons::OkCancel ? IDOK : IDYES;
@@ -151,7 +170,7 @@ void FileDialog::SetFilterIndex(int index) { d_->filterIndex = index; }
 void FileDialog::SetOverwritePrompt(bool prompt) { d_->overwritePrompt = prompt; }
 
 bool FileDialog::Execute() {
-    if (g_recorder) {
+    if (g_recorder && !g_recorder->realFileDialogs) {
         g_recorder->fileDialogs.push_back({d_->save, d_->fileName, d_->defaultExt, d_->filter});
         std::optional<std::string> answer;
         if (!g_recorder->files.empty()) {
@@ -162,7 +181,9 @@ bool FileDialog::Execute() {
         d_->fileName = d_->WithDefaultExt(*answer);
         return true;
     }
+    NameOnlyIconProvider icons;  // outlives the dialog, whose model asks it from a thread of its own
     QFileDialog dialog;
+    dialog.setIconProvider(&icons);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(d_->save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

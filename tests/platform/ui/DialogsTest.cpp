@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <fstream>
+#include <memory>
+
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/TrayIcon.h"
+#include "support/RealFileDialog.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -82,6 +92,34 @@ TEST(TrayIcon, WithoutANotificationAreaTheFormIsMinimisedAndItsRestoreCountsAsAC
     EXPECT_FALSE(ui::test::WidgetOf(form)->isVisible()) << "without the icon, hiding hides";
     ui::test::ClickTray(tray);
     EXPECT_EQ(clicks, 1);
+}
+
+// Qt's own texts speak Russian whatever the user's locale: the file dialog and an edit box's menu.
+TEST(QtTexts, FileDialogAndContextMenuSpeakRussian) {
+    TempFolder folder;
+    std::ofstream(folder.file("shown.htm")) << "x";
+    ui::test::DialogRecorder recorder;
+    recorder.realFileDialogs = true;
+    ui::SaveDialog dialog;
+    dialog.SetFilter("HTML document (*.htm)|*.htm");
+    dialog.SetFileName(folder.file("report.htm"));
+    QStringList texts;
+    RealFileDialogCloser closer([&](QFileDialog& shown, QFileSystemModel&, const QModelIndex&) {
+        for (const QLabel* label : shown.findChildren<QLabel*>()) texts << label->text().remove(QLatin1Char('&'));
+        for (const QAbstractButton* button : shown.findChildren<QAbstractButton*>())
+            texts << button->text().remove(QLatin1Char('&'));
+    });
+    EXPECT_FALSE(dialog.Execute());
+    ASSERT_TRUE(closer.Closed());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Имя файла:"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Отмена"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Cancel")));
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions()) items << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    EXPECT_TRUE(items.contains(QStringLiteral("Копировать"))) << items.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace
