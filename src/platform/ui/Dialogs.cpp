@@ -3,10 +3,14 @@
 #include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -100,6 +104,14 @@ int ShowRealBox(const Form* owner, const std::string& text, const std::string& c
         break;
     }
     if (escape) box.setEscapeButton(escape);
+    // Wide enough for the whole caption in a window manager's bold title, beside its icon and buttons.
+    QFont title = box.font();
+    title.setBold(true);
+    title.setPixelSize(std::max(title.pixelSize(), 13));
+    const int captionWidth = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 120;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
     detail::ModalScope scope([&box] { box.done(0); });
     box.exec();
     for (const auto& [button, id] : answers)
