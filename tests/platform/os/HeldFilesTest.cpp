@@ -35,6 +35,7 @@ TEST(HeldFiles, FileOperationsRefuseAHeldDatabaseAndItsCompanions) {
         EXPECT_FALSE(os::ReadFile(name, content));
         EXPECT_EQ(os::GetLastError(), EBUSY);
         EXPECT_FALSE(os::WriteFileAtomic(name, "report"));
+        EXPECT_FALSE(os::ReplaceFile(name, "settings"));
         EXPECT_FALSE(os::AppendLinesToFile(name, "line"));
         EXPECT_FALSE(os::CreateNewFile(name, "new"));
     }
