@@ -72,6 +72,8 @@ protected:
         priras->Show();
         // The dialogs open where the program was started: in its folder, beside the catalogue.
         std::filesystem::current_path(catalogue.Folder().path());
+        // Qt opens a dialog where the process's last one was; start, as a fresh program does, here.
+        QFileDialog().setDirectory(QString::fromStdString(catalogue.Folder().path()));
         for (const char* name : {"shown.htm", "shown.doc", "shown.bmp"}) std::ofstream(name) << "x";
     }
     void TearDown() override {
