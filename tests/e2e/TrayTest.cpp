@@ -1,6 +1,7 @@
 // The program under a real X server with a notification area (trayer): started to the tray, its
-// window is hidden behind an icon docked in the area, and a click on the icon brings it back with
-// the login dialog. Skipped, with the reason, where the X tools are not installed.
+// window is hidden behind an icon docked in the area; a click on the icon brings it back with the
+// login dialog, and "Свернуть" hides it behind the icon again. Skipped, with the reason, where the X
+// tools are not installed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -78,7 +79,7 @@ bool Eventually(F done) {
     return true;
 }
 
-TEST(Tray, StartedToTheTrayTheWindowHidesBehindAnIconAndAClickBringsItBackWithTheLogin) {
+TEST(Tray, StartInTrayAndMinimiseHideTheWindowBehindAnIconWhoseClickBringsItBackWithTheLogin) {
     for (const char* tool : {"Xvfb", "trayer", "xdotool", "xwininfo"})
         if (!Installed(tool)) GTEST_SKIP() << "no notification area can run here: " << tool << " is not installed";
 
@@ -109,7 +110,7 @@ TEST(Tray, StartedToTheTrayTheWindowHidesBehindAnIconAndAClickBringsItBackWithTh
     const std::string mainTitle = text::ToUtf8("\"Каталог реактивов и оборудования \"VELMOR\" 1.1\"");
     int left = -1, top = -1;
     std::string listing;
-    ASSERT_TRUE(Eventually([&] {
+    const auto iconShown = [&] {
         listing = Output(tree);
         const size_t panel = listing.find("(\"panel\" \"trayer\")");
         if (panel == std::string::npos || listing.find(mainTitle) == std::string::npos) return false;
@@ -122,7 +123,8 @@ TEST(Tray, StartedToTheTrayTheWindowHidesBehindAnIconAndAClickBringsItBackWithTh
             }
         }
         return false;
-    })) << listing;
+    };
+    ASSERT_TRUE(Eventually(iconShown)) << listing;
     const std::string mainWindow = Output(x + " xdotool search --name '" + text::ToUtf8("Каталог реактивов") + "'");
     ASSERT_FALSE(mainWindow.empty());
     const std::string mainId = mainWindow.substr(0, mainWindow.find('\n'));
@@ -133,9 +135,22 @@ TEST(Tray, StartedToTheTrayTheWindowHidesBehindAnIconAndAClickBringsItBackWithTh
     Output(x + " xdotool mousemove " + std::to_string(left + 5) + " " + std::to_string(top + 5) + " click 1");
     EXPECT_TRUE(Eventually([&] { return Output(mapState).find("IsViewable") != std::string::npos; }))
         << "a click on the icon brings the window back";
-    EXPECT_TRUE(Eventually([&] {
-        return Output(tree).find(text::ToUtf8("\"Вход в \"VELMOR\"\"")) != std::string::npos;
-    })) << "and asks for the login";
+    EXPECT_TRUE(Eventually([&] { return !iconShown(); })) << "and takes the icon away";
+    const std::string login = Output(x + " xdotool search --sync --name '" + text::ToUtf8("Вход в") + "'");
+    ASSERT_FALSE(login.empty()) << "and asks for the login";
+    const std::string loginState = x + " xwininfo -id " + login.substr(0, login.find('\n'));
+    // Without authorization the login accepts by itself.
+    ASSERT_TRUE(Eventually([&] { return Output(loginState).find("IsViewable") == std::string::npos; }));
+
+    // "Свернуть" hides the window behind the icon again.
+    const std::string geometry = Output(mapState);
+    std::smatch origin;
+    ASSERT_TRUE(std::regex_search(geometry, origin,
+                                  std::regex(R"(Absolute upper-left X:\s+(\d+)\s+Absolute upper-left Y:\s+(\d+))")));
+    const int button[2] = {std::stoi(origin[1]) + 96, std::stoi(origin[2]) + 328};
+    Output(x + " xdotool mousemove " + std::to_string(button[0]) + " " + std::to_string(button[1]) + " click 1");
+    EXPECT_TRUE(Eventually([&] { return Output(mapState).find("IsUnMapped") != std::string::npos; }));
+    EXPECT_TRUE(Eventually(iconShown)) << listing;
 }
 
 }  // namespace
