@@ -17,7 +17,6 @@ packages=(
   qt6-translations-l10n
   locales
   openbox trayer
-  strace
 )
 
 missing=()
