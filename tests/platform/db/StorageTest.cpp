@@ -47,4 +47,26 @@ TEST(StorageTest, AHostileDateTypedIntoADateFieldIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(moves.FieldByName("BS_date").AsString(), "17.12.2026 10:00:00");
 }
 
+TEST(StorageTest, WholeNumbersAndQuantitiesCrossFieldTypesWithoutOverflow) {
+    CatalogueDb db;
+    db::Table items;
+    items.SetDatabaseName(db.Alias());
+    items.SetTableName("REACTIV.DB");
+    items.Open();
+    items.Append();
+    db::Field& stock = items.FieldByName("R_current_quant");
+    db::Field& code = items.FieldByName("R_code");
+    for (int64_t whole : {INT64_MAX, INT64_MIN, int64_t{922337203685478}})
+        EXPECT_THROW(stock.SetAsLargeInt(whole), EConvertError) << whole;
+    stock.SetAsLargeInt(-922337203685477);
+    EXPECT_EQ(stock.AsCurrency(), -9223372036854770000);
+    code.SetAsCurrency(INT64_MAX);  // rounded to whole units, halves away from zero
+    EXPECT_EQ(code.AsLargeInt(), 922337203685478);
+    code.SetAsCurrency(-25000);
+    EXPECT_EQ(code.AsInteger(), -3);
+    code.SetAsCurrency(24999);
+    EXPECT_EQ(code.AsInteger(), 2);
+    items.Cancel();
+}
+
 }  // namespace
