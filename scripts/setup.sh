@@ -13,7 +13,7 @@ packages=(
   libpam0g-dev libpam-wrapper
   curl
   wrk
-  libssl-dev
+  nettle-dev
   xvfb imagemagick xdotool x11-utils
 )
 

@@ -27,7 +27,7 @@ bool ParseIsoDateTime(std::string_view s, text::TDateTime& out) {
     };
     text::DateParts p;
     if ((s.size() == 19 || s.size() == 10) && s[4] == '-' && s[7] == '-' && digits(0, 4, p.year) &&
-        digits(5, 2, p.month) && digits(8, 2, p.day) && p.month >= 1 && p.month <= 12 && p.day >= 1 &&
+        digits(5, 2, p.month) && digits(8, 2, p.day) && p.year >= 1 && p.month >= 1 && p.month <= 12 && p.day >= 1 &&
         p.day <= 31) {
         if (s.size() == 10 ||
             (s[10] == ' ' && s[13] == ':' && s[16] == ':' && digits(11, 2, p.hour) && digits(14, 2, p.minute) &&

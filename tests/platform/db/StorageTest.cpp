@@ -27,7 +27,8 @@ TEST(StorageTest, HostileDateAndTimeTextsAreConversionErrors) {
           std::string("17.12.2026 -1:00"), std::string("17.12.2026 +1:00"), std::string("17.12.2026  1:00"),
           std::string("17.12.2026 24:00"), std::string("17.12.2026 12:60"), std::string("17.12.2026 12"),
           std::string("17.12.2026 "), std::string("17.12.2026 12:00 "), std::string("2000-01-01 00:00:3e9"),
-          std::string("2000-01-01 00:00:nan"), std::string("2000-01-01 00:00:inf"), std::string("nan"), std::string("")}) {
+          std::string("2000-01-01 00:00:nan"), std::string("2000-01-01 00:00:inf"), std::string("0000-01-01"),
+          std::string("0000-12-31 23:59:59"), std::string("nan"), std::string("")}) {
         EXPECT_THROW(db::StrToDateTime(bad), EConvertError) << bad;
     }
 }
@@ -45,6 +46,11 @@ TEST(StorageTest, AHostileDateTypedIntoADateFieldIsRefusedAndNothingIsWritten) {
     moves.Cancel();
     EXPECT_EQ(db.Scalar("SELECT BS_date||'' FROM BALANSE"), "2026-12-17 10:00:00");
     EXPECT_EQ(moves.FieldByName("BS_date").AsString(), "17.12.2026 10:00:00");
+    // Year 0 is before the first date: the stored form is refused like any other text that is no date.
+    text::TDateTime t = 0;
+    EXPECT_FALSE(db::ParseIsoDateTime("0000-01-01 00:00:00", t));
+    EXPECT_TRUE(db::ParseIsoDateTime("0001-01-01 00:00:00", t));
+    EXPECT_EQ(t, text::EncodeDateTime({1, 1, 1}));
 }
 
 TEST(StorageTest, WholeNumbersAndQuantitiesCrossFieldTypesWithoutOverflow) {
