@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/Os.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/TestHooks.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietOffscreenNotes);
     ui::Application::Initialize(argc, argv);
     ui::test::UseVirtualClock();
+    // The settings store's waits return at once; the tests that count them put a recorder in place.
+    os::test::SetSleepHook([](uint32_t) {});
     ui::test::SetAbandonHandler([](ui::Form& form) {
         ADD_FAILURE() << "a modal form was left open by the test script: " << form.Caption();
     });

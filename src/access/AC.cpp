@@ -5,6 +5,7 @@
 #include "access/AccessControl.h"
 #include "access/Pictures.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
 
 TAuthCheck* AuthCheck = nullptr;
 
@@ -17,10 +18,8 @@ TAuthCheck::TAuthCheck() {
 
     Image1.SetBounds(0, 0, 321, 59);
     Image1.SetPicture(pictures::LoginHeader);
-    Label3.SetBounds(8, 66, 303, 13);
-    Label3.SetCaption(" Укажите существующие доменные имя пользователя");
-    Label5.SetBounds(8, 80, 303, 13);
-    Label5.SetCaption("и пароль для проверки работы системы авторизации:");
+    ui::Place(Label3, {8, 66, 303, 13}, " Укажите существующие доменные имя пользователя");
+    ui::Place(Label5, {8, 80, 303, 13}, "и пароль для проверки работы системы авторизации:");
 
     // Each box lies between two sunken lines; the user and domain boxes start after a picture or
     // prefix panel and a white patch, which together look like one box.
@@ -68,20 +67,15 @@ TAuthCheck::TAuthCheck() {
     Edit3.SetMaxLength(255);
     Edit3.SetTabOrder(2);
 
-    Label6.SetBounds(8, 250, 40, 13);
-    Label6.SetCaption("Метод:");
-    RadioButton1.SetBounds(56, 248, 60, 17);
-    RadioButton1.SetCaption("SSPI");
+    ui::Place(Label6, {8, 250, 40, 13}, "Метод:");
+    ui::Place(RadioButton1, {56, 248, 60, 17}, "SSPI");
     RadioButton1.SetChecked(true);
     RadioButton1.SetTabOrder(3);
-    RadioButton2.SetBounds(124, 248, 90, 17);
-    RadioButton2.SetCaption("LogonUser");
+    ui::Place(RadioButton2, {124, 248, 90, 17}, "LogonUser");
     RadioButton2.SetTabOrder(4);
-    Button1.SetBounds(156, 278, 75, 25);
-    Button1.SetCaption("Тест");
+    ui::Place(Button1, {156, 278, 75, 25}, "Тест");
     Button1.SetTabOrder(5);
-    Button2.SetBounds(236, 278, 75, 25);
-    Button2.SetCaption("Закрыть");
+    ui::Place(Button2, {236, 278, 75, 25}, "Закрыть");
     Button2.SetTabOrder(6);
 
     RadioButton1.OnClick = [this] { RadioButton1Click(); };

@@ -6,12 +6,13 @@
 #include "access/AC.h"
 #include "access/AccessControl.h"
 #include "access/Pictures.h"
+#include "access/Services.h"
 #include "access/UserList.h"
 #include "access/domusers.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/StringList.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/conf.h"
+#include "platform/ui/Layout.h"
 
 Tdomain* domain = nullptr;
 
@@ -42,17 +43,13 @@ Tdomain::Tdomain() {
     Image1.SetBounds(16, 16, 32, 32);
     Image1.SetTransparent(true);
     Image1.SetPicture(pictures::DomainGlobe);
-    Label10.SetBounds(64, 16, 60, 13);
-    Label10.SetCaption("Домен:");
-    Label1.SetBounds(64, 34, 160, 13);
-    Label1.SetCaption("localhost");
-    Button1.SetBounds(232, 22, 89, 25);
-    Button1.SetCaption("Изменить...");
+    ui::Place(Label10, {64, 16, 60, 13}, "Домен:");
+    ui::Place(Label1, {64, 34, 160, 13}, "localhost");
+    ui::Place(Button1, {232, 22, 89, 25}, "Изменить...");
     Bevel1.SetBounds(16, 64, 305, 2);
     Bevel1.SetShape(ui::Bevel::Shape::TopLine);
     Bevel1.Hide();
-    Label2.SetBounds(16, 80, 80, 13);
-    Label2.SetCaption("Имя домена:");
+    ui::Place(Label2, {16, 80, 80, 13}, "Имя домена:");
     Label2.Hide();
     ComboBox1.SetBounds(16, 98, 305, 21);
     ComboBox1.SetText("LOCALHOST");
@@ -60,31 +57,23 @@ Tdomain::Tdomain() {
                       "Будет применен метод LogonUser.");
     ComboBox1.SetEnabled(false);
     ComboBox1.Hide();
-    Button2.SetBounds(152, 130, 81, 25);
-    Button2.SetCaption("Обновить");
+    ui::Place(Button2, {152, 130, 81, 25}, "Обновить");
     Button2.Hide();
-    Button6.SetBounds(240, 130, 81, 25);
-    Button6.SetCaption("Проверить...");
+    ui::Place(Button6, {240, 130, 81, 25}, "Проверить...");
     Button6.Hide();
 
-    Label3.SetBounds(12, 10, 90, 13);
-    Label3.SetCaption("Пользователи:");
+    ui::Place(Label3, {12, 10, 90, 13}, "Пользователи:");
     ListView1.SetBounds(12, 28, 311, 130);
     ListView1.SetReadOnly(true);
     ListView1.SetSmallImages(&ImageList1);
     ImageList1.Add(pictures::UserSingle);
     ImageList1.Add(pictures::UserGroup);
     ImageList1.Add(pictures::UserHead);
-    Button5.SetBounds(166, 164, 75, 25);
-    Button5.SetCaption("Добавить...");
-    Button4.SetBounds(248, 164, 75, 25);
-    Button4.SetCaption("Удалить");
-    Label4.SetBounds(12, 198, 90, 13);
-    Label4.SetCaption("Разрешения для");
-    Label5.SetBounds(100, 198, 223, 13);
-    Label5.SetCaption("?");
-    Label6.SetBounds(252, 216, 60, 13);
-    Label6.SetCaption("Разрешить");
+    ui::Place(Button5, {166, 164, 75, 25}, "Добавить...");
+    ui::Place(Button4, {248, 164, 75, 25}, "Удалить");
+    ui::Place(Label4, {12, 198, 90, 13}, "Разрешения для");
+    ui::Place(Label5, {100, 198, 223, 13}, "?");
+    ui::Place(Label6, {252, 216, 60, 13}, "Разрешить");
     Panel1.SetBounds(12, 234, 311, 64);
     Panel1.SetColor(ui::clWindow);
     Panel1.SetBevelOuter(ui::Panel::Bevel::None);
@@ -104,8 +93,7 @@ Tdomain::Tdomain() {
         top += 20;
     }
 
-    Button3.SetBounds(276, 356, 75, 25);
-    Button3.SetCaption("Закрыть");
+    ui::Place(Button3, {276, 356, 75, 25}, "Закрыть");
 
     OnShow = [this] { FormShow(); };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
@@ -204,7 +192,7 @@ void Tdomain::CheckBox2MouseUp() { SetLevel(CheckBox2, 2, CheckBox1, 3, CheckBox
 void Tdomain::CheckBox3MouseUp() { SetLevel(CheckBox3, 1, CheckBox2, 2, CheckBox1, 3); }
 
 void Tdomain::FallBackToNoAuthorization() {
-    config->RadioButton1.SetChecked(true);
+    StartFormServices::MarkAccessType(1);
     AccessControl::SetAccessType(1);
 }
 

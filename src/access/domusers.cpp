@@ -4,12 +4,13 @@
 
 #include "access/AccessControl.h"
 #include "access/Pictures.h"
+#include "access/Services.h"
 #include "access/UserList.h"
 #include "access/domsett.h"
 #include "platform/auth/Users.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/StringList.h"
-#include "shell/conf.h"
+#include "platform/ui/Layout.h"
 
 Tdusers* dusers = nullptr;
 
@@ -20,8 +21,7 @@ Tdusers::Tdusers() {
     SetClientSize(411, 237);
     SetFont("MS Sans Serif", 11);
 
-    Label1.SetBounds(8, 8, 100, 13);
-    Label1.SetCaption("Список имен с:");
+    ui::Place(Label1, {8, 8, 100, 13}, "Список имен с:");
     Panel2.SetBounds(8, 24, 395, 2);
     Panel2.SetBevelOuter(ui::Panel::Bevel::Lowered);
     Edit1.SetBounds(32, 27, 371, 21);
@@ -38,8 +38,7 @@ Tdusers::Tdusers() {
     Image2.SetPicture(pictures::Computer16);
     Panel3.SetBounds(8, 49, 395, 2);
     Panel3.SetBevelOuter(ui::Panel::Bevel::Lowered);
-    Label2.SetBounds(8, 58, 60, 13);
-    Label2.SetCaption("Имена:");
+    ui::Place(Label2, {8, 58, 60, 13}, "Имена:");
     ListView1.SetBounds(8, 74, 395, 122);
     ListView1.SetReadOnly(true);
     ListView1.SetSmallImages(&ImageList1);
@@ -47,15 +46,12 @@ Tdusers::Tdusers() {
     ImageList1.Add(pictures::UserSingle);
     ImageList1.Add(pictures::UserGroup);
     ImageList1.Add(pictures::UserHead);
-    Button1.SetBounds(248, 206, 75, 25);
-    Button1.SetCaption("ОК");
+    ui::Place(Button1, {248, 206, 75, 25}, "ОК");
     Button1.SetEnabled(false);
     Button1.SetTabOrder(1);
-    Button2.SetBounds(328, 206, 75, 25);
-    Button2.SetCaption("Отмена");
+    ui::Place(Button2, {328, 206, 75, 25}, "Отмена");
     Button2.SetTabOrder(2);
-    RadioButton1.SetBounds(8, 210, 140, 17);
-    RadioButton1.SetCaption("править список");
+    ui::Place(RadioButton1, {8, 210, 140, 17}, "править список");
     RadioButton1.SetHint("Доступна правка существующих и добавление новых записей в список (контекстное меню)");
 
     OnShow = [this] { FormShow(); };
@@ -120,7 +116,7 @@ void Tdusers::Button1Click() {
             domain->CheckBox2.SetChecked(false);
             domain->CheckBox3.SetChecked(true);
             domain->AddToUserPriv(name, 1);
-            config->RadioButton3.SetChecked(true);
+            StartFormServices::MarkAccessType(3);
             AccessControl::SetAccessType(3);
             SetModalResult(ui::mrOk);
         }

@@ -6,7 +6,7 @@
 #include "access/Pictures.h"
 #include "platform/text/Regional.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/Launcher.h"
+#include "platform/ui/Layout.h"
 #include "settings/SettingsStore.h"
 
 Tformlogin* formlogin = nullptr;
@@ -32,8 +32,7 @@ Tformlogin::Tformlogin() {
 
     Image1.SetBounds(0, 0, 319, 59);
     Image1.SetPicture(pictures::LoginHeader);
-    Label3.SetBounds(8, 66, 303, 13);
-    Label3.SetCaption("  Авторизация отключена.");
+    ui::Place(Label3, {8, 66, 303, 13}, "  Авторизация отключена.");
 
     PlaceLine(Panel2, 8, 92, 303, 2);
     PlaceLine(Panel3, 8, 196, 303, 2);
@@ -41,8 +40,7 @@ Tformlogin::Tformlogin() {
     PlaceLine(Panel5, 309, 92, 2, 106);
     PlaceLine(Panel6, 8, 142, 303, 2);
 
-    Label1.SetBounds(20, 98, 80, 13);
-    Label1.SetCaption("Пользователь:");
+    ui::Place(Label1, {20, 98, 80, 13}, "Пользователь:");
     Panel1.SetBounds(20, 113, 22, 22);
     Panel1.SetBevelOuter(ui::Panel::Bevel::None);
     Panel1.SetColor(ui::clWindow);
@@ -53,8 +51,7 @@ Tformlogin::Tformlogin() {
     Edit1.SetTabOrder(1);
     Edit1.OnKeyUp = [this](uint16_t& key, ui::ShiftState shift) { Edit1KeyUp(key, shift); };
 
-    Label2.SetBounds(20, 148, 40, 13);
-    Label2.SetCaption("Пароль:");
+    ui::Place(Label2, {20, 148, 40, 13}, "Пароль:");
     Edit2.SetBounds(20, 163, 279, 28);
     Edit2.SetMaxLength(255);
     Edit2.SetPasswordChar('•');
@@ -64,12 +61,10 @@ Tformlogin::Tformlogin() {
 
     // Neither button is the default or the cancel button: Enter confirms through the boxes' key-up
     // handler and Esc does nothing.
-    Button1.SetBounds(148, 206, 75, 25);
-    Button1.SetCaption("ОК");
+    ui::Place(Button1, {148, 206, 75, 25}, "ОК");
     Button1.SetTabOrder(3);
     Button1.OnClick = [this] { Button1Click(); };
-    Button2.SetBounds(232, 206, 75, 25);
-    Button2.SetCaption("Отмена");
+    ui::Place(Button2, {232, 206, 75, 25}, "Отмена");
     Button2.SetTabOrder(0);
     Button2.OnClick = [this] { Button2Click(); };
 
@@ -80,7 +75,7 @@ Tformlogin::Tformlogin() {
 
 void Tformlogin::FormShow() {
     LoginConfirmed = false;
-    switch (TStartForm::GetAccessType()) {
+    switch (AccessControl::GetAccessType()) {
     case 1: ShowNoAuthMode(); break;
     case 2: ShowPasswordMode(); break;
     default: ShowDomainMode(); break;
@@ -95,7 +90,7 @@ void Tformlogin::ShowNoAuthMode() {
     Edit2.SetEnabled(false);
     Button1.SetEnabled(false);
     Button2.SetEnabled(false);
-    StartForm->BitBtn8.SetEnabled(false);
+    if (OnReloginEnabled) OnReloginEnabled(false);
     Timer1.SetEnabled(true);
 }
 
@@ -107,17 +102,17 @@ void Tformlogin::ShowPasswordMode() {
     Edit2.Clear();
     Button1.SetEnabled(true);
     Button2.SetEnabled(true);
-    StartForm->BitBtn8.SetEnabled(true);
+    if (OnReloginEnabled) OnReloginEnabled(true);
     Edit2.SetFocus();
 }
 
 void Tformlogin::ShowDomainMode() {
-    Label3.SetCaption("  Введите имя пользователя и пароль для домена \r\n" + TStartForm::GetWinAuthDomain() + ":");
+    Label3.SetCaption("  Введите имя пользователя и пароль для домена \r\n" + AccessControl::GetWinAuthDomain() + ":");
     Edit1.SetReadOnly(false);
     Edit2.SetEnabled(true);
     Button1.SetEnabled(true);
     Button2.SetEnabled(true);
-    StartForm->BitBtn8.SetEnabled(true);
+    if (OnReloginEnabled) OnReloginEnabled(true);
     Edit2.Clear();
     if (Edit1.Text().empty()) Edit1.SetFocus();
     else Edit2.SetFocus();
@@ -144,16 +139,14 @@ void Tformlogin::Timer1Timer() {
 
 void Tformlogin::FormCloseQuery(bool& CanClose) {
     // Before anything can fail or refuse: the main window is usable after every attempt.
-    StartForm->GroupBox1.SetEnabled(true);
-    StartForm->GroupBox2.SetEnabled(true);
-    StartForm->GroupBox3.SetEnabled(true);
-    AuthECode = LoginConfirmed ? TStartForm::Auth(Edit1.Text(), Edit2.Text()) : 0;
+    if (OnCloseAttempt) OnCloseAttempt();
+    AuthECode = LoginConfirmed ? AccessControl::Auth(Edit1.Text(), Edit2.Text()) : 0;
     unsigned icon = ui::MB_ICONWARNING;
     if (AuthECode >= 1 && AuthECode <= 3) icon = ui::MB_ICONINFORMATION;
     else if (AuthECode >= 5) icon = ui::MB_ICONERROR;
-    if (text::StrToBool(TStartForm::ReadCf(SettingsStore::FullAccessForAll))) return;
+    if (text::StrToBool(SettingsStore::ReadCf(SettingsStore::FullAccessForAll))) return;
     std::string resultText;
-    TStartForm::GetAuthECodeText(AuthECode, resultText);
+    AccessControl::GetAuthECodeText(AuthECode, resultText);
     ui::MessageBox(this, resultText, "Результат авторизации", ui::MB_OK | ui::MB_TOPMOST | icon);
     if (icon != ui::MB_ICONERROR) return;
     LoginConfirmed = false;

@@ -3,8 +3,9 @@
 // from the tray. It lays itself out by the access type, hands the name and password to the login
 // decision when the user confirms, keeps the result in AuthECode and reports it in a box; an error
 // result keeps it open for another attempt. Every attempt to close it enables the main window's
-// three groups. Works with the main window StartForm, which exists whenever it is shown.
+// three groups.
 #include <cstdint>
+#include <functional>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -36,6 +37,12 @@ public:
     // True once the user confirmed (OK, Enter) or the tick fired; only then does closing ask the
     // login decision. False at every show.
     bool LoginConfirmed = false;
+
+    // What the main window gives the dialog as the windows are created: the state of its re-login
+    // button, set at every showing (off in the layout without authorization), and the enabling of its
+    // three groups, at every attempt to close.
+    std::function<void(bool enabled)> OnReloginEnabled;
+    std::function<void()> OnCloseAttempt;
 
     void FormShow();
     void Button1Click();

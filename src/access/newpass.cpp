@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "access/AccessControl.h"
 #include "access/Pictures.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/Launcher.h"
+#include "platform/ui/Layout.h"
 
 Tformnewpass* formnewpass = nullptr;
 
@@ -36,10 +37,8 @@ Tformnewpass::Tformnewpass() {
     Image1.SetBounds(0, 0, 319, 59);
     // The same banner as the login dialog.
     Image1.SetPicture(pictures::LoginHeader);
-    Label3.SetBounds(8, 70, 0, 13);
-    Label3.SetCaption("  Укажите новый пароль для полноправного входа:");
-    Label2.SetBounds(24, 104, 0, 13);
-    Label2.SetCaption("Пароль:");
+    ui::Place(Label3, {8, 70, 0, 13}, "  Укажите новый пароль для полноправного входа:");
+    ui::Place(Label2, {24, 104, 0, 13}, "Пароль:");
     Line(Panel6, 92);
     Edit2.SetBounds(80, 95, 225, 30);
     Edit2.SetFont("Microsoft Sans Serif", MaskedFontHeight);
@@ -47,14 +46,11 @@ Tformnewpass::Tformnewpass() {
     Edit2.SetMaxLength(255);
     Edit2.SetTabOrder(0);
     Line(Panel5, 126);
-    CheckBox1.SetBounds(80, 136, 225, 17);
-    CheckBox1.SetCaption("отображать пароль при вводе");
+    ui::Place(CheckBox1, {80, 136, 225, 17}, "отображать пароль при вводе");
     CheckBox1.SetTabOrder(1);
-    Button1.SetBounds(136, 176, 81, 25);
-    Button1.SetCaption("Применить");
+    ui::Place(Button1, {136, 176, 81, 25}, "Применить");
     Button1.SetTabOrder(2);
-    Button2.SetBounds(224, 176, 81, 25);
-    Button2.SetCaption("Закрыть");
+    ui::Place(Button2, {224, 176, 81, 25}, "Закрыть");
     Button2.SetTabOrder(3);
 
     OnShow = [this] { FormShow(); };
@@ -88,7 +84,7 @@ void Tformnewpass::Button1Click() {
                        ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
-    TStartForm::SetSysPassword(password);
+    AccessControl::SetSysPassword(password);
     ui::MessageBox(this, "Пароль успешно изменен (длина - " + std::to_string(password.size()) + " символов).",
                    "Смена пароля", ui::MB_OK | ui::MB_ICONINFORMATION);
     Edit2.Clear();

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "access/AccessControl.h"
+#include "access/Services.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
-#include "shell/Launcher.h"
+#include "settings/SettingsStore.h"
 
 namespace catalogue {
 
@@ -20,7 +21,7 @@ constexpr char ConnectCaption[] = "Ошибка подключения к баз
 
 void ApplyTables(const ui::Form& owner, std::initializer_list<uint8_t> levels, ui::Control& workingArea,
                  std::initializer_list<db::DataSet*> dataSets, const std::function<void()>& connected) {
-    if (TStartForm::nilbd() && std::ranges::find(levels, AuthECode) != levels.end()) {
+    if (StartFormServices::nilbd() && std::ranges::find(levels, AuthECode) != levels.end()) {
         ui::MessageBox(&owner, "Имя базы данных не задано или недостаточно прав.", ConnectCaption,
                        ui::MB_OK | ui::MB_ICONERROR);
         workingArea.Hide();
@@ -28,7 +29,7 @@ void ApplyTables(const ui::Form& owner, std::initializer_list<uint8_t> levels, u
     }
     try {
         workingArea.Show();
-        const std::string alias = TStartForm::GetBDName();
+        const std::string alias = SettingsStore::GetBDName();
         for (db::DataSet* data : dataSets) {
             // An open dataset refuses another alias.
             if (data->DatabaseName() != alias) data->Close();
@@ -43,10 +44,10 @@ void ApplyTables(const ui::Form& owner, std::initializer_list<uint8_t> levels, u
 
 void ConnectFailed(const ui::Form& owner) {
     ui::MessageBox(&owner,
-                   "Не удалось корректно подключиться и получить данные из базы данных \"" + TStartForm::GetBDName() +
+                   "Не удалось корректно подключиться и получить данные из базы данных \"" + SettingsStore::GetBDName() +
                        "\". Имя базы данных сброшено.",
                    ConnectCaption, ui::MB_OK | ui::MB_ICONERROR);
-    TStartForm::ResetBDName();
+    StartFormServices::ResetBDName();
 }
 
 }  // namespace catalogue

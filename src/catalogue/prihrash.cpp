@@ -2,12 +2,13 @@
 
 #include <optional>
 
+#include "access/Services.h"
 #include "catalogue/ApplyTables.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/searchreactiv.h"
 #include "platform/os/Os.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/Launcher.h"
+#include "platform/ui/Layout.h"
 
 Tpriras* priras = nullptr;
 
@@ -15,13 +16,6 @@ namespace {
 
 constexpr ui::Color IncomingColor = ui::RGB(0xC7, 0xF1, 0xCC);
 constexpr ui::Color OutgoingColor = ui::RGB(0xF2, 0xC6, 0xC9);
-
-void Place(ui::Label& label, int left, int top, const char* caption, ui::FontStyles style = 0) {
-    label.SetLeft(left);
-    label.SetTop(top);
-    label.SetFontStyle(style);
-    label.SetCaption(caption);
-}
 
 }  // namespace
 
@@ -42,33 +36,29 @@ Tpriras::Tpriras() {
     N4.SetShortCut("Ctrl+I");
     N7.SetShortCut("F1");
 
-    GroupBox1.SetBounds(8, 4, 449, 433);
-    GroupBox1.SetCaption("Сведения о расходе");
+    ui::Place(GroupBox1, {8, 4, 449, 433}, "Сведения о расходе");
     GroupBox1.Hide();
 
-    Place(Label12, 12, 22, "*Тип предмета:", ui::fsBold);
-    RadioButton1.SetBounds(112, 20, 130, 17);
-    RadioButton1.SetCaption("химический реактив");
+    ui::Place(Label12, 12, 22, "*Тип предмета:").SetFontStyle(ui::fsBold);
+    ui::Place(RadioButton1, {112, 20, 130, 17}, "химический реактив");
     RadioButton1.SetChecked(true);
-    RadioButton2.SetBounds(248, 20, 130, 17);
-    RadioButton2.SetCaption("лаб. оборудование");
-    Place(Label6, 390, 22, "№", ui::fsItalic);
-    Place(Label7, 404, 22, "0", ui::fsItalic);
+    ui::Place(RadioButton2, {248, 20, 130, 17}, "лаб. оборудование");
+    ui::Place(Label6, 390, 22, "№").SetFontStyle(ui::fsItalic);
+    ui::Place(Label7, 404, 22, "0").SetFontStyle(ui::fsItalic);
 
-    Place(Label2, 12, 48, "*Код реактива", ui::fsBold);
+    ui::Place(Label2, 12, 48, "*Код реактива").SetFontStyle(ui::fsBold);
     ComboBox1.SetBounds(12, 64, 97, 21);
     ComboBox1.SetMaxLength(6);
     ComboBox1.SetText("0");
-    Place(Label1, 120, 48, "Поиск кода по названию...");
+    ui::Place(Label1, 120, 48, "Поиск кода по названию...");
     Edit1.SetBounds(120, 64, 289, 21);
     Edit1.SetMaxLength(31);
     Edit1.SetReadOnly(true);
     Edit1.SetColor(ui::cl3DLight);
-    SpeedButton1.SetBounds(414, 64, 23, 21);
-    SpeedButton1.SetCaption("...");
+    ui::Place(SpeedButton1, {414, 64, 23, 21}, "...");
     SpeedButton1.SetHint("Обзор списка реактивов");
 
-    Place(Label3, 12, 92, "Описание/примечание к реактиву");
+    ui::Place(Label3, 12, 92, "Описание/примечание к реактиву");
     Memo1.SetBounds(12, 108, 359, 60);
     Memo1.SetReadOnly(true);
     Memo1.SetScrollBars(ui::Memo::ScrollBars::Vertical);
@@ -79,27 +69,26 @@ Tpriras::Tpriras() {
     WarnICO.SetDataSource(&DataSource4);
     WarnICO.SetDataField(catalogue::field::W_ico);
 
-    Place(Label9, 12, 174, "Место для хранения этого реактива");
+    ui::Place(Label9, 12, 174, "Место для хранения этого реактива");
     Edit4.SetBounds(12, 190, 425, 21);
     Edit4.SetReadOnly(true);
     Edit4.SetColor(ui::cl3DLight);
 
-    Place(Label4, 12, 218, "*Количество, грамм", ui::fsBold);
+    ui::Place(Label4, 12, 218, "*Количество, грамм").SetFontStyle(ui::fsBold);
     Edit3.SetBounds(12, 234, 121, 21);
     Edit3.SetMaxLength(6);
     Edit3.SetColor(OutgoingColor);
-    Place(Label5, 144, 218, "*Дата", ui::fsBold);
+    ui::Place(Label5, 144, 218, "*Дата").SetFontStyle(ui::fsBold);
     DateTimePicker1.SetBounds(144, 234, 121, 21);
-    Button1.SetBounds(312, 230, 125, 27);
-    Button1.SetCaption("Расход !");
+    ui::Place(Button1, {312, 230, 125, 27}, "Расход !");
 
-    Place(Label10, 12, 262, "Описание операции, примечания");
+    ui::Place(Label10, 12, 262, "Описание операции, примечания");
     Edit2.SetBounds(12, 278, 425, 21);
     Edit2.SetMaxLength(63);
-    Place(Label11, 12, 304, "* - обязательное поле");
+    ui::Place(Label11, 12, 304, "* - обязательное поле");
     Label11.SetFontColor(ui::clGray);
 
-    Place(Label8, 12, 324, "Лог текущих операций");
+    ui::Place(Label8, 12, 324, "Лог текущих операций");
     Label8.SetFontColor(ui::clGray);
     Memo2.SetBounds(12, 340, 425, 81);
     Memo2.SetReadOnly(true);
@@ -318,5 +307,5 @@ bool Tpriras::IOInput(bool isInput, int32_t code, int64_t quant, text::TDateTime
 }
 
 void Tpriras::N2Click() { Close(); }
-void Tpriras::N7Click() { TStartForm::HelpExec(); }
-void Tpriras::N8Click() { TStartForm::AboutBox(); }
+void Tpriras::N7Click() { StartFormServices::HelpExec(); }
+void Tpriras::N8Click() { StartFormServices::AboutBox(); }

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "access/Services.h"
 #include "catalogue/ApplyTables.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/Pictures.h"
 #include "catalogue/searchreactiv.h"
 #include "platform/text/Regional.h"
-#include "reports/rashreport.h"
-#include "shell/Launcher.h"
+#include "platform/ui/Layout.h"
 
 Tinfoform* infoform = nullptr;
 uint8_t PickMode = 0;
@@ -24,18 +24,6 @@ void Reopen(db::Query& query, const std::string& sql) {
     query.SQL.Clear();
     query.SQL.Add(sql);
     query.Open();
-}
-
-void ReadOnlyBox(ui::Edit& box, int left, int top, int width) {
-    box.SetBounds(left, top, width, 21);
-    box.SetReadOnly(true);
-    box.SetTabStop(false);
-    box.SetColor(ui::cl3DLight);
-}
-
-void PlaceLabel(ui::Label& label, int left, int top, const char* caption) {
-    label.SetBounds(left, top, 100, 13);
-    label.SetCaption(caption);
 }
 
 }  // namespace
@@ -70,12 +58,11 @@ Tinfoform::Tinfoform() {
     const int right = 216;  // the right column
     const int rightWidth = width - right - 8;
 
-    PlaceLabel(Label1, 8, 8, "Код предмета:");
+    ui::Place(Label1, {8, 8, 100, 13}, "Код предмета:");
     Edit1.SetBounds(8, 24, 97, 21);
     Edit1.SetMaxLength(6);
     Edit1.OnKeyUp = [this](uint16_t& key, ui::ShiftState shift) { Edit1KeyUp(key, shift); };
-    Button1.SetBounds(112, 22, 75, 25);
-    Button1.SetCaption("Обзор...");
+    ui::Place(Button1, {112, 22, 75, 25}, "Обзор...");
     Button1.OnClick = [this] { Button1Click(); };
     WarnICO.SetBounds(width - 68, 4, 60, 60);
     WarnICO.SetStretch(true);
@@ -83,37 +70,42 @@ Tinfoform::Tinfoform() {
     WarnICO.SetDataField(catalogue::field::W_ico);
     WarnICO.SetAnchors(ui::akTop | ui::akRight);
 
-    PlaceLabel(Label3, 8, 47, "Название:");
-    ReadOnlyBox(Edit2, 8, 63, width - 84);
-    Edit2.SetAnchors(ui::akLeft | ui::akTop | ui::akRight);
+    // What the catalogue holds: read-only boxes, each under its caption; the name and the right column
+    // widen with the window.
+    struct Field {
+        ui::Label& label;
+        const char* caption;
+        ui::Edit& box;
+        int left;
+        int top;
+        int width;
+        bool widens;
+    };
+    const Field fields[] = {
+        {Label3, "Название:", Edit2, 8, 47, width - 84, true},
+        {Label2, "Формула:", Edit3, 8, 87, 200, false},
+        {Label5, "Примечание:", Edit4, right, 87, rightWidth, true},
+        {Label6, "Расход/год:", Edit5, 8, 127, 200, false},
+        {Label8, "Вид опасности:", Edit7, right, 127, rightWidth, true},
+        {Label7, "Количество:", Edit6, 8, 167, 200, false},
+        {Label9, "Место хранения:", Edit8, right, 167, rightWidth, true},
+        {Label10, "Имя места:", Edit9, 8, 207, 200, false},
+        {Label11, "Расположение:", Edit10, right, 207, rightWidth, true},
+    };
+    for (const Field& field : fields) {
+        ui::Place(field.label, {field.left, field.top, 100, 13}, field.caption);
+        field.box.SetBounds(field.left, field.top + 16, field.width, 21);
+        field.box.SetReadOnly(true);
+        field.box.SetTabStop(false);
+        field.box.SetColor(ui::cl3DLight);
+        if (field.widens) field.box.SetAnchors(ui::akLeft | ui::akTop | ui::akRight);
+    }
 
-    PlaceLabel(Label2, 8, 87, "Формула:");
-    ReadOnlyBox(Edit3, 8, 103, 200);
-    PlaceLabel(Label5, right, 87, "Примечание:");
-    ReadOnlyBox(Edit4, right, 103, rightWidth);
-
-    PlaceLabel(Label6, 8, 127, "Расход/год:");
-    ReadOnlyBox(Edit5, 8, 143, 200);
-    PlaceLabel(Label8, right, 127, "Вид опасности:");
-    ReadOnlyBox(Edit7, right, 143, rightWidth);
-
-    PlaceLabel(Label7, 8, 167, "Количество:");
-    ReadOnlyBox(Edit6, 8, 183, 200);
-    PlaceLabel(Label9, right, 167, "Место хранения:");
-    ReadOnlyBox(Edit8, right, 183, rightWidth);
-
-    PlaceLabel(Label10, 8, 207, "Имя места:");
-    ReadOnlyBox(Edit9, 8, 223, 200);
-    PlaceLabel(Label11, right, 207, "Расположение:");
-    ReadOnlyBox(Edit10, right, 223, rightWidth);
-    for (ui::Edit* box : {&Edit4, &Edit7, &Edit8, &Edit10}) box->SetAnchors(ui::akLeft | ui::akTop | ui::akRight);
-
-    PlaceLabel(Label4, 8, 248, "Операции прихода/расхода");
+    ui::Place(Label4, {8, 248, 100, 13}, "Операции прихода/расхода");
     DBGrid2.SetBounds(8, 264, width - 16, height - 272);
     DBGrid2.SetDataSource(&DataSource4);
     DBGrid2.SetAnchors(ui::akLeft | ui::akTop | ui::akRight | ui::akBottom);
-    Button2.SetBounds(width - 83, height - 33, 75, 25);
-    Button2.SetCaption("OK");
+    ui::Place(Button2, {width - 83, height - 33, 75, 25}, "OK");
     Button2.OnClick = [this] { Button2Click(); };
     Button2.SetAnchors(ui::akRight | ui::akBottom);
     Button2.Hide();
@@ -199,7 +191,7 @@ void Tinfoform::FormShow() {
 }
 
 void Tinfoform::FormClose(ui::CloseAction&) {
-    if (PickMode != 0) rarep->Edit1.SetText(Edit1.Text());
+    if (PickMode != 0 && OnCodePicked) OnCodePicked(Edit1.Text());
     Label4.Show();
     DBGrid2.Show();
     Button2.Hide();
@@ -208,7 +200,7 @@ void Tinfoform::FormClose(ui::CloseAction&) {
 
 void Tinfoform::Button2Click() { Close(); }
 void Tinfoform::N2Click() { Close(); }
-void Tinfoform::N6Click() { TStartForm::HelpExec(); }
-void Tinfoform::N7Click() { TStartForm::AboutBox(); }
+void Tinfoform::N6Click() { StartFormServices::HelpExec(); }
+void Tinfoform::N7Click() { StartFormServices::AboutBox(); }
 
 void Tinfoform::ApplyTables() { catalogue::ApplyTables(*this, {1, 2, 3}, Panel1, {&Query1, &Query2, &Query3, &Query4}); }

@@ -3,6 +3,7 @@
 // the catalogue holds about it, its danger class and place and its stock movements. The consumption
 // report window also opens it as a code picker.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/db/Query.h"
@@ -77,6 +78,10 @@ public:
 
     // Where the information sheet goes; keeps the name chosen last in the run.
     ui::SaveDialog SaveDialog1;
+
+    // Takes the code box's text when the window closes in pick mode: the consumption report window's
+    // code box, given as the windows are created.
+    std::function<void(const std::string& code)> OnCodePicked;
 
     // Looks up the code in Edit1 and fills the window.
     void ReactDataFromCodeInteract();

@@ -1,6 +1,7 @@
 // The item information window's "Сохранить как...": the information sheet of the item shown.
 #include <string>
 
+#include "access/Services.h"
 #include "access/domsett.h"
 #include "access/login.h"
 #include "catalogue/InfoSheet.h"
@@ -8,7 +9,6 @@
 #include "platform/Exception.h"
 #include "platform/os/Os.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/conf.h"
 
 void Tinfoform::N3Click() {
     if (Edit2.Text().empty()) {
@@ -22,8 +22,8 @@ void Tinfoform::N3Click() {
 
 void Tinfoform::SaveRInfo(const std::string& FileName) {
     // The three dialogs' controls as they stand now: the last login's name and the domain last shown.
-    const std::string requester =
-        catalogue::SheetRequester(config->RadioButton3.Checked(), formlogin->Edit1.Text(), domain->Label1.Caption());
+    const std::string requester = catalogue::SheetRequester(StartFormServices::AccessTypeMarked(3),
+                                                            formlogin->Edit1.Text(), domain->Label1.Caption());
     const catalogue::InfoSheetItem item{
         .isEquipment = InfoIsEquipment,
         .code = Edit1.Text(),

@@ -8,7 +8,8 @@
 #include "catalogue/prihrash.h"
 #include "catalogue/searchinfo.h"
 #include "platform/text/Regional.h"
-#include "shell/Launcher.h"
+#include "platform/ui/Layout.h"
+#include "settings/SettingsStore.h"
 
 Tsearchim* searchim = nullptr;
 uint8_t SearchCaller = 0;
@@ -19,19 +20,16 @@ Tsearchim::Tsearchim() {
     SetPosition(ui::Position::MainFormCenter);
     SetClientSize(639, 349);
 
-    Label1.SetBounds(16, 16, 250, 13);
-    Label1.SetCaption("Название реактива/оборудования (автопоиск)");
+    ui::Place(Label1, {16, 16, 250, 13}, "Название реактива/оборудования (автопоиск)");
     Edit1.SetBounds(16, 32, 609, 21);
     Edit1.SetMaxLength(31);
     Edit1.SetHint("Очистить - `Esc`");
     Edit1.OnKeyUp = [this](uint16_t& key, ui::ShiftState shift) { Edit1KeyUp(key, shift); };
-    Label2.SetBounds(16, 64, 70, 13);
-    Label2.SetCaption("Совпадения");
+    ui::Place(Label2, {16, 64, 70, 13}, "Совпадения");
     DataSource1.SetDataSet(&Query1);
     DBGrid1.SetBounds(16, 80, 609, 217);
     DBGrid1.SetDataSource(&DataSource1);
-    Button2.SetBounds(283, 312, 75, 25);
-    Button2.SetCaption("ОК");
+    ui::Place(Button2, {283, 312, 75, 25}, "ОК");
     Button2.OnClick = [this] { Button2Click(); };
 
     OnShow = [this] { FormShow(); };
@@ -47,7 +45,7 @@ void Tsearchim::SearchReq() {
 
 void Tsearchim::FormShow() {
     try {
-        if (Query1.DatabaseName().empty()) Query1.SetDatabaseName(TStartForm::GetBDName());
+        if (Query1.DatabaseName().empty()) Query1.SetDatabaseName(SettingsStore::GetBDName());
         SearchReq();
     } catch (const std::exception&) {
         catalogue::ConnectFailed(*this);

@@ -1,6 +1,7 @@
 #include "maintenance/RawRunSQL.h"
 
 #include "maintenance/fulleditor.h"
+#include "platform/ui/Layout.h"
 
 TRunSQL* RunSQL = nullptr;
 std::string LastSQL;
@@ -16,17 +17,13 @@ TRunSQL::TRunSQL() {
     Memo1.SetWordWrap(false);
     Memo1.SetFont("Courier New", 13);
     Memo1.SetPopupMenu(&PopupMenu1);
-    Button1.SetBounds(8, 156, 57, 25);
-    Button1.SetCaption("<-----");
+    ui::Place(Button1, {8, 156, 57, 25}, "<-----");
     Button1.SetHint("Вернуть текст предыдущего запроса в форму");
     Button1.SetEnabled(false);
-    CheckBox1.SetBounds(80, 160, 129, 17);
-    CheckBox1.SetCaption("вывести результат");
+    ui::Place(CheckBox1, {80, 160, 129, 17}, "вывести результат");
     CheckBox1.SetHint("Выводит результат запроса в родительскую форму. Работает только для SELECT запроса.");
-    Button2.SetBounds(256, 156, 75, 25);
-    Button2.SetCaption("Выполнить");
-    Button3.SetBounds(342, 156, 75, 25);
-    Button3.SetCaption("Закрыть");
+    ui::Place(Button2, {256, 156, 75, 25}, "Выполнить");
+    ui::Place(Button3, {342, 156, 75, 25}, "Закрыть");
 
     Button1.OnClick = [this] { Button1Click(); };
     Button2.OnClick = [this] { Button2Click(); };

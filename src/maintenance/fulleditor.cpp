@@ -4,6 +4,7 @@
 #include <string>
 
 #include "access/AccessControl.h"
+#include "access/Services.h"
 #include "catalogue/ApplyTables.h"
 #include "catalogue/CatalogueTables.h"
 #include "maintenance/RawRunSQL.h"
@@ -11,7 +12,8 @@
 #include "platform/db/Session.h"
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
-#include "shell/Launcher.h"
+#include "platform/ui/Layout.h"
+#include "settings/SettingsStore.h"
 
 Tfulledit* fulledit = nullptr;
 
@@ -45,8 +47,7 @@ Tfulledit::Tfulledit() {
     DBNavigator1.SetBounds(1, 1, 460, 41);
     Label1.SetCaption("Выбрана таблица:");
     Label2.SetCaption("нет");
-    SpeedButton1.SetBounds(461, 1, 46, 41);
-    SpeedButton1.SetCaption("Icon...");
+    ui::Place(SpeedButton1, {461, 1, 46, 41}, "Icon...");
     SpeedButton1.Hide();
     DBImage1.SetBounds(560, 8, 80, 80);
     DBImage1.Hide();
@@ -103,25 +104,25 @@ void Tfulledit::Timer1Timer() {
     Timer1.SetEnabled(false);
     if (AuthECode != 3) {
         Close();
-        StartForm->eaccs(3);
+        StartFormServices::eaccs(3);
     }
     ApplyTables();
     Label2.SetCaption("нет");
 }
 
 void Tfulledit::ApplyTables() {
-    if (TStartForm::nilbd()) {
+    if (StartFormServices::nilbd()) {
         ui::MessageBox(this, "Имя базы данных не задано.", kConnectCaption, ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
     try {
         // The alias must be listed. An open dataset keeps its alias, so after the alias was changed in
         // the settings it is closed, and the new database is used rather than refused.
-        const std::string tableAlias = TStartForm::GetBDName();
+        const std::string tableAlias = SettingsStore::GetBDName();
         db::Session::AliasPath(tableAlias);
         if (Table1.DatabaseName() != tableAlias) Table1.Close();
         Table1.SetDatabaseName(tableAlias);
-        const std::string queryAlias = TStartForm::GetBDName();
+        const std::string queryAlias = SettingsStore::GetBDName();
         db::Session::AliasPath(queryAlias);
         if (Query1.DatabaseName() != queryAlias) Query1.Close();
         Query1.SetDatabaseName(queryAlias);
@@ -218,6 +219,6 @@ void Tfulledit::N7Click() { RunSQL->ShowModal(); }
 
 void Tfulledit::N2Click() { Close(); }
 
-void Tfulledit::N5Click() { TStartForm::HelpExec(); }
+void Tfulledit::N5Click() { StartFormServices::HelpExec(); }
 
-void Tfulledit::N6Click() { TStartForm::AboutBox(); }
+void Tfulledit::N6Click() { StartFormServices::AboutBox(); }

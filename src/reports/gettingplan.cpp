@@ -1,6 +1,7 @@
 #include "reports/gettingplan.h"
 
 #include "catalogue/ApplyTables.h"
+#include "platform/ui/Layout.h"
 #include "reports/PurchasePlan.h"
 #include "reports/ReportFile.h"
 
@@ -14,12 +15,9 @@ Tgetplan::Tgetplan() {
 
     Panel1.SetAlign(ui::Align::Client);
     Panel1.SetBevelOuter(ui::Panel::Bevel::None);
-    CheckBox1.SetBounds(16, 24, 337, 17);
-    CheckBox1.SetCaption("Выводить примечение к предмету");
-    CheckBox2.SetBounds(16, 56, 337, 17);
-    CheckBox2.SetCaption("Считать и отображать % остатка");
-    Button1.SetBounds(278, 112, 75, 25);
-    Button1.SetCaption("Готово");
+    ui::Place(CheckBox1, {16, 24, 337, 17}, "Выводить примечение к предмету");
+    ui::Place(CheckBox2, {16, 56, 337, 17}, "Считать и отображать % остатка");
+    ui::Place(Button1, {278, 112, 75, 25}, "Готово");
     Button1.OnClick = [this] { Button1Click(); };
 
     SaveDialog1.SetDefaultExt("htm");

@@ -3,6 +3,7 @@
 #include "catalogue/ApplyTables.h"
 #include "catalogue/searchinfo.h"
 #include "platform/os/Os.h"
+#include "platform/ui/Layout.h"
 #include "reports/ConsumptionChart.h"
 #include "reports/ConsumptionReport.h"
 #include "reports/ReportFile.h"
@@ -28,35 +29,25 @@ Trarep::Trarep() {
 
     Panel1.SetAlign(ui::Align::Client);
     Panel1.SetBevelOuter(ui::Panel::Bevel::None);
-    Label1.SetBounds(8, 8, 120, 13);
-    Label1.SetCaption("Выберите период:");
+    ui::Place(Label1, {8, 8, 120, 13}, "Выберите период:");
     Label1.SetFontStyle(ui::fsBold);
-    Label2.SetBounds(16, 32, 40, 13);
-    Label2.SetCaption("Между:");
+    ui::Place(Label2, {16, 32, 40, 13}, "Между:");
     DateTimePicker1.SetBounds(64, 28, 105, 21);
     DateTimePicker1.OnChange = [this] { DateTimePicker1Change(); };
-    Label3.SetBounds(184, 32, 16, 13);
-    Label3.SetCaption("И:");
+    ui::Place(Label3, {184, 32, 16, 13}, "И:");
     DateTimePicker2.SetBounds(204, 28, 105, 21);
     DateTimePicker2.OnChange = [this] { DateTimePicker2Change(); };
-    Label7.SetBounds(336, 32, 50, 13);
-    Label7.SetCaption("Записей:");
-    Label6.SetBounds(392, 32, 60, 13);
-    Label6.SetCaption("?");
+    ui::Place(Label7, {336, 32, 50, 13}, "Записей:");
+    ui::Place(Label6, {392, 32, 60, 13}, "?");
     PageControl1.SetBounds(8, 60, 512, 230);
 
-    Label5.SetBounds(8, 8, 200, 13);
-    Label5.SetCaption("Отбор по типу предмета:");
+    ui::Place(Label5, {8, 8, 200, 13}, "Отбор по типу предмета:");
     Label5.SetFontStyle(ui::fsBold);
-    RadioButton1.SetBounds(16, 28, 210, 17);
-    RadioButton1.SetCaption("реактивы и оборудование");
+    ui::Place(RadioButton1, {16, 28, 210, 17}, "реактивы и оборудование");
     RadioButton1.SetChecked(true);
-    RadioButton2.SetBounds(16, 48, 210, 17);
-    RadioButton2.SetCaption("только реактивы");
-    RadioButton3.SetBounds(16, 68, 210, 17);
-    RadioButton3.SetCaption("только оборудование");
-    Label4.SetBounds(248, 8, 220, 13);
-    Label4.SetCaption("Укажите необходимые поля:");
+    ui::Place(RadioButton2, {16, 48, 210, 17}, "только реактивы");
+    ui::Place(RadioButton3, {16, 68, 210, 17}, "только оборудование");
+    ui::Place(Label4, {248, 8, 220, 13}, "Укажите необходимые поля:");
     Label4.SetFontStyle(ui::fsBold);
     const std::pair<ui::CheckBox*, const char*> fields[] = {
         {&CheckBox2, "количество предмета в ед. изм."}, {&CheckBox6, "название предмета"},
@@ -72,30 +63,22 @@ Trarep::Trarep() {
     CheckBox2.SetChecked(true);
     CheckBox2.SetEnabled(false);
     CheckBox4.SetChecked(true);
-    Button1.SetBounds(416, 168, 75, 25);
-    Button1.SetCaption("Готово");
+    ui::Place(Button1, {416, 168, 75, 25}, "Готово");
     Button1.OnClick = [this] { Button1Click(); };
 
-    RadioButton4.SetBounds(8, 8, 490, 17);
-    RadioButton4.SetCaption("Отобразить график расхода для любых объектов за указанный период");
+    ui::Place(RadioButton4, {8, 8, 490, 17}, "Отобразить график расхода для любых объектов за указанный период");
     RadioButton4.SetChecked(true);
-    Label8.SetBounds(26, 26, 300, 13);
-    Label8.SetCaption("(основа - количество ед. изм. расхода объектов)");
+    ui::Place(Label8, {26, 26, 300, 13}, "(основа - количество ед. изм. расхода объектов)");
     Label8.SetFontColor(ui::clGray);
-    RadioButton5.SetBounds(8, 52, 340, 17);
-    RadioButton5.SetCaption("Отобразить график расхода для одного объекта с кодом");
+    ui::Place(RadioButton5, {8, 52, 340, 17}, "Отобразить график расхода для одного объекта с кодом");
     Edit1.SetBounds(352, 50, 64, 21);
     Edit1.SetText("0");
-    SpeedButton1.SetBounds(418, 50, 23, 21);
-    SpeedButton1.SetCaption("...");
+    ui::Place(SpeedButton1, {418, 50, 23, 21}, "...");
     SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
-    Label9.SetBounds(26, 72, 300, 13);
-    Label9.SetCaption("(основа - количество ед. изм. расхода объекта)");
+    ui::Place(Label9, {26, 72, 300, 13}, "(основа - количество ед. изм. расхода объекта)");
     Label9.SetFontColor(ui::clGray);
-    CheckBox5.SetBounds(8, 104, 490, 17);
-    CheckBox5.SetCaption("Приложить к графику таблицу, дублирующую его данные");
-    Button2.SetBounds(416, 168, 75, 25);
-    Button2.SetCaption("Готово");
+    ui::Place(CheckBox5, {8, 104, 490, 17}, "Приложить к графику таблицу, дублирующую его данные");
+    ui::Place(Button2, {416, 168, 75, 25}, "Готово");
     Button2.SetHint("Эта опция отчетности - пробная");
     Button2.OnClick = [this] { Button2Click(); };
 

@@ -9,10 +9,11 @@
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
 #include "platform/text/StringList.h"
+#include "settings/FairLock.h"
 
 namespace {
 
-std::mutex g_storeLock;      // serialises every load, decipher, encipher and save
+FairLock g_storeLock;        // serialises every load, decipher, encipher and save
 std::mutex g_seamLock;
 SettingsStore::FailureSeam g_seam;
 std::mt19937 g_random;       // used under g_storeLock only
@@ -69,6 +70,36 @@ std::vector<std::string> LoadPlainLines() {
     if (!os::ReadFile(SettingsStore::IniPath(), raw)) throw StoreFailure(errno);
     std::string stored = text::LinesText(text::SplitLines(raw));
     return text::SplitLines(SettingsStore::CrCf(stored, 0));
+}
+
+std::string& Line(std::vector<std::string>& lines, uint8_t index) {
+    if (index >= lines.size()) throw StoreFailure(errno);
+    return lines[index];
+}
+
+// One access to the file: loads its plain lines under the lock and hands them to `use`. A failure of
+// the store shows the box that begins with `box` once the lock is released, then runs the exit routine;
+// a damaged file ends the process through the scrambler box. False after a failure.
+template <class Use>
+bool Access(const char* box, Use use) {
+    std::optional<int> failure;
+    {
+        std::unique_lock lock(g_storeLock);
+        try {
+            std::vector<std::string> lines = LoadPlainLines();
+            use(lines);
+        } catch (const StoreFailure& f) {
+            failure = f.code;
+        } catch (const ScramblerError&) {
+            const int code = errno;
+            lock.unlock();
+            ScramblerFailure(code);
+        }
+    }
+    if (!failure) return true;
+    ShowBox(box, "). Программа завершает работу.", *failure);
+    RunAppCls();
+    return false;
 }
 
 }  // namespace
@@ -145,55 +176,21 @@ std::optional<std::string> SettingsStore::Decipher(const std::string& stored) {
 }
 
 std::string SettingsStore::ReadCf(uint8_t index) {
-    std::optional<int> failure;
     std::string value;
-    {
-        std::unique_lock lock(g_storeLock);
-        try {
-            std::vector<std::string> lines = LoadPlainLines();
-            if (index >= lines.size()) throw StoreFailure(errno);
-            value = lines[index];
-            if (os::ParamStr(1) == "-showconf" &&
-                !os::WriteFileAtomic(os::ProgramFolder() + "velmor.ini.show", text::LinesText(lines)))
-                throw StoreFailure(errno);
-        } catch (const StoreFailure& f) {
-            failure = f.code;
-        } catch (const ScramblerError&) {
-            int code = errno;
-            lock.unlock();
-            ScramblerFailure(code);
-        }
-    }
-    if (failure) {
-        ShowBox("Ошибка чтения файла настроек (", "). Программа завершает работу.", *failure);
-        RunAppCls();
-        return {};
-    }
-    return value;
+    const bool read = Access("Ошибка чтения файла настроек (", [&](std::vector<std::string>& lines) {
+        value = Line(lines, index);
+        if (os::ParamStr(1) == "-showconf" &&
+            !os::ReplaceFile(os::ProgramFolder() + "velmor.ini.show", text::LinesText(lines)))
+            throw StoreFailure(errno);
+    });
+    return read ? value : std::string();
 }
 
 void SettingsStore::WriteCf(uint8_t index, const std::string& value) {
-    std::optional<int> failure;
-    {
-        std::unique_lock lock(g_storeLock);
-        try {
-            std::vector<std::string> lines = LoadPlainLines();
-            if (index >= lines.size()) throw StoreFailure(errno);
-            lines[index] = value;
-            std::string stored = CrCf(text::LinesText(lines), 1) + "\r\n";
-            if (!os::WriteFileAtomic(IniPath(), stored)) throw StoreFailure(errno);
-        } catch (const StoreFailure& f) {
-            failure = f.code;
-        } catch (const ScramblerError&) {
-            int code = errno;
-            lock.unlock();
-            ScramblerFailure(code);
-        }
-    }
-    if (failure) {
-        ShowBox("Ошибка чтения-записи файла настроек (", "). Программа завершает работу.", *failure);
-        RunAppCls();
-    }
+    Access("Ошибка чтения-записи файла настроек (", [&](std::vector<std::string>& lines) {
+        Line(lines, index) = value;
+        if (!os::ReplaceFile(IniPath(), CrCf(text::LinesText(lines), 1) + "\r\n")) throw StoreFailure(errno);
+    });
 }
 
 std::string SettingsStore::GetBDName() { return ReadCf(BDName); }

@@ -1,7 +1,8 @@
 #pragma once
 // The enciphered settings file velmor.ini: 55 plain lines addressed by number, scrambled into one
 // line of hexadecimal text. Nothing is cached: every call loads and deciphers the whole file under
-// one process-wide lock. The main window inherits these members; they work before it exists.
+// one process-wide lock, which serves its callers in the order they come; a write saves the whole
+// file through os::ReplaceFile. The main window inherits these members; they work before it exists.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "access/login.h"
 #include "catalogue/prihrash.h"
@@ -11,6 +12,7 @@
 #include "platform/text/StringList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Shell.h"
 #include "reports/gettingplan.h"
 #include "reports/rashreport.h"
@@ -22,13 +24,9 @@ TStartForm* StartForm = nullptr;
 
 namespace {
 
-void Place(ui::BitBtn& button, int left, int top, int width, const char* caption, const char* hint,
-           std::string_view glyph, std::function<void()> click) {
-    button.SetBounds(left, top, width, 36);
-    button.SetCaption(caption);
-    button.SetHint(hint);
-    button.SetGlyph(glyph);
-    button.OnClick = std::move(click);
+// The settings dialog's mark of an access type.
+ui::RadioButton& AccessTypeMark(uint8_t type) {
+    return type == 1 ? config->RadioButton1 : type == 2 ? config->RadioButton2 : config->RadioButton3;
 }
 
 }  // namespace
@@ -41,51 +39,57 @@ TStartForm::TStartForm() {
     SetClientSize(446, 408);
     SetIcon(pictures::Velmor16);
 
-    GroupBox1.SetBounds(16, 8, 417, 257);
-    GroupBox1.SetCaption("Задачи");
+    ui::Place(GroupBox1, {16, 8, 417, 257}, "Задачи");
     GroupBox1.SetEnabled(false);
-    Place(BitBtn1, 24, 31, 369, "Ввод сведений о приходе или расходе реактива/оборудования",
-          "Форма ввода данных о приходе или расходе вещества, включая номер вещества по справочнику реактивов, "
-          "количество в граммах и дату операции.",
-          pictures::GlyphEntry, [this] { BitBtn1Click(); });
-    Place(BitBtn2, 24, 87, 369, "Поиск и просмотр информации о реактиве/оборудовании",
-          "Форма поиска, и просмотра суммарной информации о найденном реактиве.", pictures::GlyphSearch,
-          [this] { BitBtn2Click(); });
-    Place(BitBtn3, 24, 143, 369, "Формирование расходной отчетности, просмотр статистики",
-          "Мастер создания отчета о расходах за период времени.", pictures::GlyphReport, [this] { BitBtn3Click(); });
-    Place(BitBtn4, 24, 199, 369, "Формирование плана по закупкам с учетом остатков",
-          "Мастер создания плана по закупкам.", pictures::GlyphPlan, [this] { BitBtn4Click(); });
-
-    GroupBox3.SetBounds(16, 280, 417, 89);
-    GroupBox3.SetCaption("Интерфейс");
+    ui::Place(GroupBox3, {16, 280, 417, 89}, "Интерфейс");
     GroupBox3.SetEnabled(false);
-    Place(BitBtn7, 24, 30, 113, "Свернуть", "Скрыть это окно в трей и разлогиниться", pictures::GlyphTray,
-          [this] { BitBtn7Click(); });
-    Place(BitBtn8, 152, 30, 113, "Перезайти", "", pictures::GlyphRelogin, [this] { BitBtn8Click(); });
-    Place(BitBtn9, 280, 30, 113, "Выход", "Завершение работы приложения.", pictures::GlyphExit,
-          [this] { BitBtn9Click(); });
-
-    GroupBox2.SetBounds(16, 384, 417, 145);
-    GroupBox2.SetCaption("Сервис");
+    ui::Place(GroupBox2, {16, 384, 417, 145}, "Сервис");
     GroupBox2.SetEnabled(false);
     GroupBox2.Hide();
-    Place(BitBtn5, 24, 30, 369, "Настройки данного приложения для работы с БД",
-          "Опции по подключению и доступу приложения к БД типа VELMOR. Права доступа к функциям программы.",
-          pictures::GlyphSettings, [this] { BitBtn5Click(); });
-    Place(BitBtn6, 24, 86, 369, "Произвольное редактирование справочных таблиц", "Редактор всех таблиц базы данных.",
-          pictures::GlyphTables, [this] { BitBtn6Click(); });
 
-    Label1.SetBounds(24, 384, 60, 14);
-    Label1.SetFontStyle(ui::fsBold);
-    Label1.SetCaption("Сервис...");
-    SpeedButton1.SetBounds(87, 384, 65, 14);
-    SpeedButton1.SetCaption("v");
+    struct Row {
+        ui::BitBtn& button;
+        ui::Bounds bounds;
+        const char* caption;
+        const char* hint;
+        std::string_view glyph;
+        void (TStartForm::*click)();
+    };
+    const Row buttons[] = {
+        {BitBtn1, {24, 31, 369, 36}, "Ввод сведений о приходе или расходе реактива/оборудования",
+         "Форма ввода данных о приходе или расходе вещества, включая номер вещества по справочнику реактивов, "
+         "количество в граммах и дату операции.",
+         pictures::GlyphEntry, &TStartForm::BitBtn1Click},
+        {BitBtn2, {24, 87, 369, 36}, "Поиск и просмотр информации о реактиве/оборудовании",
+         "Форма поиска, и просмотра суммарной информации о найденном реактиве.", pictures::GlyphSearch,
+         &TStartForm::BitBtn2Click},
+        {BitBtn3, {24, 143, 369, 36}, "Формирование расходной отчетности, просмотр статистики",
+         "Мастер создания отчета о расходах за период времени.", pictures::GlyphReport, &TStartForm::BitBtn3Click},
+        {BitBtn4, {24, 199, 369, 36}, "Формирование плана по закупкам с учетом остатков",
+         "Мастер создания плана по закупкам.", pictures::GlyphPlan, &TStartForm::BitBtn4Click},
+        {BitBtn7, {24, 30, 113, 36}, "Свернуть", "Скрыть это окно в трей и разлогиниться", pictures::GlyphTray,
+         &TStartForm::BitBtn7Click},
+        {BitBtn8, {152, 30, 113, 36}, "Перезайти", "", pictures::GlyphRelogin, &TStartForm::BitBtn8Click},
+        {BitBtn9, {280, 30, 113, 36}, "Выход", "Завершение работы приложения.", pictures::GlyphExit,
+         &TStartForm::BitBtn9Click},
+        {BitBtn5, {24, 30, 369, 36}, "Настройки данного приложения для работы с БД",
+         "Опции по подключению и доступу приложения к БД типа VELMOR. Права доступа к функциям программы.",
+         pictures::GlyphSettings, &TStartForm::BitBtn5Click},
+        {BitBtn6, {24, 86, 369, 36}, "Произвольное редактирование справочных таблиц",
+         "Редактор всех таблиц базы данных.", pictures::GlyphTables, &TStartForm::BitBtn6Click},
+    };
+    for (const Row& row : buttons) {
+        ui::Place(row.button, row.bounds, row.caption).SetHint(row.hint);
+        row.button.SetGlyph(row.glyph);
+        row.button.OnClick = [this, click = row.click] { (this->*click)(); };
+    }
+
+    ui::Place(Label1, {24, 384, 60, 14}, "Сервис...").SetFontStyle(ui::fsBold);
+    ui::Place(SpeedButton1, {87, 384, 65, 14}, "v");
     SpeedButton1.SetHint("Раскрыть");
     SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
-    Label2.SetBounds(196, 384, 212, 14);
-    Label2.SetFontStyle(ui::fsItalic);
+    ui::Place(Label2, {196, 384, 212, 14}, "VELMOR, версия 1.1").SetFontStyle(ui::fsItalic);
     Label2.SetFontColor(ui::clGray);
-    Label2.SetCaption("VELMOR, версия 1.1");
 
     N1.OnClick = [this] { N1Click(); };
     N2.OnClick = [this] { N2Click(); };
@@ -146,8 +150,8 @@ void TStartForm::Timer1Timer() {
 void TStartForm::CreateSettingsFile() {
     bool created = false;
     try {
-        // Replaced atomically: a failed write leaves no half-written file behind.
-        created = os::WriteFileAtomic(IniPath(), CrCf(text::LinesText(DefaultIniStorage()), 1));
+        // Saved as every later settings write is: a kill mid-write leaves no half-written or stray file.
+        created = os::ReplaceFile(IniPath(), CrCf(text::LinesText(DefaultIniStorage()), 1));
         if (created) {
             ui::MessageBox(this,
                            "Был создан новый файл настроек со значениями по умолчанию. Необходимо выполнить настройку "
@@ -259,13 +263,13 @@ void TStartForm::ArmExitTimer() {
     ui::Application::Queue([this] { Timer3.SetEnabled(true); });
 }
 
-void TStartForm::AppCls() {
+void StartFormServices::AppCls() {
     if (!ui::Application::IsMainThread()) {
         ui::Application::Queue([] { AppCls(); });
         return;
     }
-    if (ExitFlag) return;
-    ExitFlag = true;
+    if (TStartForm::ExitFlag) return;
+    TStartForm::ExitFlag = true;
     if (StartForm && StartForm->CoolTrayIcon1) {
         StartForm->CoolTrayIcon1->SetIconVisible(false);
         StartForm->CoolTrayIcon1.reset();
@@ -273,32 +277,36 @@ void TStartForm::AppCls() {
     ui::Application::Terminate();
 }
 
-void TStartForm::eaccs(uint8_t AccessLevel) {
+void StartFormServices::eaccs(uint8_t AccessLevel) {
     std::string codeText;
-    GetAuthECodeText(AuthECode, codeText);
+    AccessControl::GetAuthECodeText(AuthECode, codeText);
     const char* level = AccessLevel == 2   ? "чтение и запись данных."
                         : AccessLevel == 3 ? "полный доступ."
                                            : "чтение данных.";
-    ui::MessageBox(this,
+    ui::MessageBox(StartForm,
                    "Результат вашего запроса на получение доступа: \"" + codeText +
                        "\". Необходим уровень доступа с разрешением не менее, чем на " + level,
                    "Ошибка - нет доступа", ui::MB_OK | ui::MB_ICONWARNING);
 }
 
-void TStartForm::AboutBox() {
+void StartFormServices::AboutBox() {
     ui::MessageBox(nullptr,
                    "VELMOR 1.1\r\nКаталог реактивов и оборудования лаборатории: приход и расход, поиск, отчеты, "
                    "план закупок, веб-интерфейс.",
                    "О программе", ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
-void TStartForm::HelpExec() { ui::ShellOpen(os::ProgramFolder() + "velmor.chm", ui::ShowCommand::Maximized); }
+void StartFormServices::HelpExec() { ui::ShellOpen(os::ProgramFolder() + "velmor.chm", ui::ShowCommand::Maximized); }
 
-bool TStartForm::nilbd() { return GetBDName().empty(); }
+bool StartFormServices::nilbd() { return SettingsStore::GetBDName().empty(); }
 
-void TStartForm::ResetBDName() {
+void StartFormServices::ResetBDName() {
     if (config) config->Edit1.Clear();
-    SetBDName("");
+    SettingsStore::SetBDName("");
 }
 
-void TStartForm::ShwCfg() { config->ShowModal(); }
+void StartFormServices::ShwCfg() { config->ShowModal(); }
+
+void StartFormServices::MarkAccessType(uint8_t type) { AccessTypeMark(type).SetChecked(true); }
+
+bool StartFormServices::AccessTypeMarked(uint8_t type) { return AccessTypeMark(type).Checked(); }

@@ -1,12 +1,12 @@
 #pragma once
 // The main window: four task buttons and two service buttons behind the access gates, the interface
 // buttons (tray, re-login, exit), the tray icon and the timers; its 2.6 s start-up step finishes the
-// program's start. It also offers the services other windows call through StartForm, and the exit
-// routine through which every orderly end of the program passes.
-#include <cstdint>
+// program's start. It also defines the services other windows call (access/Services.h), the exit
+// routine through which every orderly end of the program passes among them.
 #include <memory>
 
 #include "access/AccessControl.h"
+#include "access/Services.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"
@@ -15,7 +15,8 @@
 #include "settings/SettingsStore.h"
 #include "web/WebInterface.h"
 
-class TStartForm : public ui::Form, public SettingsStore, public AccessControl, public WebInterface {
+class TStartForm : public ui::Form, public SettingsStore, public AccessControl, public WebInterface,
+                   public StartFormServices {
 public:
     TStartForm();
     ~TStartForm() override;
@@ -46,16 +47,6 @@ public:
     // Last, so it is switched off (its connections joined) before the controls go.
     http::TIdHTTPServer IdHTTPServer1;
 
-    // Shared services.
-    void eaccs(uint8_t AccessLevel);
-    static void AboutBox();
-    static void HelpExec();
-    static bool nilbd();
-    static void ResetBDName();
-    static void ShwCfg();
-    // The exit routine: once, on the main thread; from any thread; before the main window exists it
-    // only ends the message loop.
-    static void AppCls();
     // Any thread: has the main thread arm the exit timer, whose first tick runs the exit routine.
     void ArmExitTimer();
     // Shows the settings store's failure boxes (owned by the main window once it exists) and runs the

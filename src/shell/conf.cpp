@@ -10,30 +10,11 @@
 #include "platform/text/Codepage.h"
 #include "platform/text/Regional.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Shell.h"
 #include "shell/Launcher.h"
 
 Tconfig* config = nullptr;
-
-namespace {
-
-void Place(ui::SpeedButton& button, int left, int top, int width, const char* caption) {
-    button.SetBounds(left, top, width, 23);
-    button.SetCaption(caption);
-    button.SetFlat(true);
-}
-
-void Place(ui::Label& label, int left, int top, const char* caption) {
-    label.SetBounds(left, top, 0, 13);
-    label.SetCaption(caption);
-}
-
-void Place(ui::CheckBox& box, int left, int top, int width, const char* caption) {
-    box.SetBounds(left, top, width, 17);
-    box.SetCaption(caption);
-}
-
-}  // namespace
 
 Tconfig::Tconfig() {
     SetCaption("Настройки приложения");
@@ -41,48 +22,41 @@ Tconfig::Tconfig() {
     SetPosition(ui::Position::MainFormCenter);
     SetClientSize(442, 450);
 
-    GroupBox1.SetBounds(8, 8, 425, 105);
-    GroupBox1.SetCaption("Тип доступа");
-    RadioButton1.SetBounds(12, 22, 400, 17);
-    RadioButton1.SetCaption("полный доступ для всех, без ввода пароля");
+    ui::Place(GroupBox1, {8, 8, 425, 105}, "Тип доступа");
+    ui::Place(RadioButton1, {12, 22, 400, 17}, "полный доступ для всех, без ввода пароля");
     RadioButton1.SetChecked(true);
-    RadioButton2.SetBounds(12, 48, 270, 17);
-    RadioButton2.SetCaption("доступ (только полный) и только по паролю");
-    Place(SpeedButton1, 296, 45, 117, "Задать пароль...");
+    ui::Place(RadioButton2, {12, 48, 270, 17}, "доступ (только полный) и только по паролю");
+    ui::Place(SpeedButton1, {296, 45, 117, 23}, "Задать пароль...").SetFlat(true);
     SpeedButton1.SetEnabled(false);
-    RadioButton3.SetBounds(12, 74, 280, 17);
-    RadioButton3.SetCaption("использование авторизации в домене Windows");
-    Place(SpeedButton2, 296, 71, 117, "Настроить...");
+    ui::Place(RadioButton3, {12, 74, 280, 17}, "использование авторизации в домене Windows");
+    ui::Place(SpeedButton2, {296, 71, 117, 23}, "Настроить...").SetFlat(true);
     SpeedButton2.SetEnabled(false);
 
-    GroupBox2.SetBounds(8, 120, 425, 112);
-    GroupBox2.SetCaption("Выбор базы данных");
-    Place(Label1, 12, 20, "Доступные базы данных:");
+    ui::Place(GroupBox2, {8, 120, 425, 112}, "Выбор базы данных");
+    ui::Place(Label1, {12, 20, 0, 13}, "Доступные базы данных:");
     ComboBox1.SetBounds(12, 36, 280, 21);
-    Place(SpeedButton4, 296, 35, 117, "Обновить");
-    Place(Label2, 12, 64, "Используемая база данных:");
+    ui::Place(SpeedButton4, {296, 35, 117, 23}, "Обновить").SetFlat(true);
+    ui::Place(Label2, {12, 64, 0, 13}, "Используемая база данных:");
     Edit1.SetBounds(12, 80, 280, 21);
     Edit1.SetReadOnly(true);
     Edit1.SetColor(ui::clSilver);
-    Place(SpeedButton3, 296, 79, 117, "Использовать");
+    ui::Place(SpeedButton3, {296, 79, 117, 23}, "Использовать").SetFlat(true);
 
-    GroupBox3.SetBounds(8, 239, 425, 118);
-    GroupBox3.SetCaption("Веб-интерфейс");
-    Place(Label3, 12, 20, "Порт веб-сервера:");
+    ui::Place(GroupBox3, {8, 239, 425, 118}, "Веб-интерфейс");
+    ui::Place(Label3, {12, 20, 0, 13}, "Порт веб-сервера:");
     Edit2.SetBounds(12, 36, 81, 21);
     Edit2.SetMaxLength(5);
-    Place(SpeedButton5, 100, 35, 117, "Применить");
-    Place(CheckBox1, 12, 68, 108, "сервер запущен,");
-    Place(Label4, 122, 70, "проверить");
+    ui::Place(SpeedButton5, {100, 35, 117, 23}, "Применить").SetFlat(true);
+    ui::Place(CheckBox1, {12, 68, 108, 17}, "сервер запущен,");
+    ui::Place(Label4, {122, 70, 0, 13}, "проверить");
     Label4.SetFontColor(ui::clNavy);
     Label4.SetFontStyle(ui::fsUnderline);
     Label4.SetCursor(ui::Cursor::HandPoint);
-    Place(CheckBox2, 12, 92, 140, "вести лог веб-сервера");
+    ui::Place(CheckBox2, {12, 92, 140, 17}, "вести лог веб-сервера");
 
-    Place(CheckBox3, 20, 368, 300, "Всегда показывать развернутую главную форму");
-    Place(CheckBox4, 20, 392, 195, "При старте сворачиваться в трей");
-    Button1.SetBounds(343, 417, 90, 25);
-    Button1.SetCaption("Закрыть");
+    ui::Place(CheckBox3, {20, 368, 300, 17}, "Всегда показывать развернутую главную форму");
+    ui::Place(CheckBox4, {20, 392, 195, 17}, "При старте сворачиваться в трей");
+    ui::Place(Button1, {343, 417, 90, 25}, "Закрыть");
 
     OnShow = [this] { FormShow(); };
     RadioButton1.OnClick = [this] { RadioButton1Click(); };

@@ -42,6 +42,12 @@ ProgramWindows::ProgramWindows() {
     Create(fulledit);
     Create(AuthCheck);
     Create(RunSQL);
+    // A window hands something to another only through the callback it is given here.
+    formlogin->OnReloginEnabled = [main = StartForm](bool enabled) { main->BitBtn8.SetEnabled(enabled); };
+    formlogin->OnCloseAttempt = [main = StartForm] {
+        for (ui::GroupBox* group : {&main->GroupBox1, &main->GroupBox2, &main->GroupBox3}) group->SetEnabled(true);
+    };
+    infoform->OnCodePicked = [report = rarep](const std::string& code) { report->Edit1.SetText(code); };
 }
 
 ProgramWindows::~ProgramWindows() {

@@ -8,7 +8,8 @@
 #include "platform/ui/Form.h"
 
 // Every window of the program, each once, in the order of creation; each global instance variable
-// is set as its window is created and cleared as it is destroyed, in the reverse order.
+// is set as its window is created and cleared as it is destroyed, in the reverse order. Once all
+// exist, the windows that hand something to another are given their callbacks.
 class ProgramWindows {
 public:
     ProgramWindows();

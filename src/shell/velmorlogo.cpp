@@ -2,6 +2,7 @@
 
 #include "platform/os/Os.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Layout.h"
 #include "shell/Launcher.h"
 #include "shell/Pictures.h"
 
@@ -11,19 +12,6 @@ uint8_t SplashTicks = 0;
 namespace {
 
 constexpr ui::Color kInk = ui::RGB(0, 0, 64);
-
-void Place(ui::Label& label, int left, int top, int width, int height, const char* caption, int fontHeight,
-           ui::Color color) {
-    label.SetBounds(left, top, width, height);
-    label.SetFont("Bookman Old Style", fontHeight);
-    label.SetFontColor(color);
-    label.SetCaption(caption);
-}
-
-void Place(ui::Image& image, int left, int top, int width, int height, std::string_view picture) {
-    image.SetBounds(left, top, width, height);
-    image.SetPicture(picture);
-}
 
 }  // namespace
 
@@ -37,18 +25,33 @@ Tsplash::Tsplash() {
     SetTransparentColor(ui::RGB(255, 255, 0));
     SetIcon(pictures::Velmor16);
 
-    Place(Image1, 8, 8, 258, 175, pictures::SplashFlask);
-    Place(Label1, 288, 48, 200, 58, "VELMOR", 48, ui::RGB(210, 0, 64));
-    Place(Label2, 356, 112, 58, 45, "1.1", 37, kInk);
-    Place(Label3, 6, 190, 486, 32, "Каталог реактивов и оборудования", 27, kInk);
-    Place(Label4, 278, 222, 190, 18, "учет, поиск, отчетность", 13, kInk);
+    struct Line {
+        ui::Label& label;
+        ui::Bounds bounds;
+        const char* caption;
+        int fontHeight;
+        ui::Color color;
+    };
+    for (const Line& line : {Line{Label1, {288, 48, 200, 58}, "VELMOR", 48, ui::RGB(210, 0, 64)},
+                             Line{Label2, {356, 112, 58, 45}, "1.1", 37, kInk},
+                             Line{Label3, {6, 190, 486, 32}, "Каталог реактивов и оборудования", 27, kInk},
+                             Line{Label4, {278, 222, 190, 18}, "учет, поиск, отчетность", 13, kInk}}) {
+        ui::Place(line.label, line.bounds, line.caption).SetFont("Bookman Old Style", line.fontHeight);
+        line.label.SetFontColor(line.color);
+    }
     Label2.Hide();
     Label3.Hide();
     Label4.Hide();
-    Place(Image2, -1, -2, 27, 25, pictures::CornerTopLeft);
-    Place(Image3, -1, 222, 26, 23, pictures::CornerBottomLeft);
-    Place(Image4, 476, -1, 26, 25, pictures::CornerTopRight);
-    Place(Image5, 476, 220, 26, 25, pictures::CornerBottomRight);
+    Image1.SetBounds(8, 8, 258, 175);
+    Image1.SetPicture(pictures::SplashFlask);
+    Image2.SetBounds(-1, -2, 27, 25);
+    Image2.SetPicture(pictures::CornerTopLeft);
+    Image3.SetBounds(-1, 222, 26, 23);
+    Image3.SetPicture(pictures::CornerBottomLeft);
+    Image4.SetBounds(476, -1, 26, 25);
+    Image4.SetPicture(pictures::CornerTopRight);
+    Image5.SetBounds(476, 220, 26, 25);
+    Image5.SetPicture(pictures::CornerBottomRight);
 
     Timer1.OnTimer = [this] { Timer1Timer(); };
     Timer2.OnTimer = [this] { Timer2Timer(); };

@@ -57,7 +57,7 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
     static const auto stopAccepted = [](http::RequestInfo&, http::ResponseInfo& res) {
         res.ContentText =
             R"html(<html>Запрос на завершение работы приложения принят.<br><br><a href="javascript:history.back(1)" title="Назад"><font color="silver">Назад</font></a></html>)html";
-        ArmExitTimer();
+        RequestExitTimer();
     };
     static const Row PageTable[] = {
         {"/", AnyLevel, ToIndex, false},

@@ -40,5 +40,6 @@ public:
     static void SetExitTimerSeam(std::function<void()> armTimer3);
 
 private:
-    static void ArmExitTimer();
+    // The stop page's request: the seam has the main thread arm Timer3.
+    static void RequestExitTimer();
 };

@@ -36,7 +36,7 @@ void WebInterface::SetExitTimerSeam(std::function<void()> armTimer3) {
     g_armTimer3 = std::move(armTimer3);
 }
 
-void WebInterface::ArmExitTimer() {
+void WebInterface::RequestExitTimer() {
     std::function<void()> arm;
     {
         std::lock_guard l(g_seamLock);

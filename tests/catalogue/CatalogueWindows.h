@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,19 @@ protected:
         catalogue.Exec("INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) VALUES (" +
                        std::to_string(number) + "," + std::to_string(code) + "," + (incoming ? "1" : "0") + "," +
                        quantity + ",'" + date + "','" + comment + "')");
+    }
+
+    // Runs the steps while open shows the form modally (its first showing); fails when it is not shown.
+    void WhileShown(const ui::Form* form, const std::function<void()>& open, const std::function<void()>& steps) {
+        bool ran = false;
+        onModal = [&](ui::Form& shown) {
+            if (&shown != form || ran) return;
+            ran = true;
+            steps();
+        };
+        open();
+        onModal = nullptr;
+        ASSERT_TRUE(ran);
     }
 
     // A 2 x 2 bitmap of one colour.

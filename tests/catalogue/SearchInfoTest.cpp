@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "CatalogueWindows.h"
+#include "InfoWindowFixture.h"
 #include "catalogue/Pictures.h"
 #include "catalogue/searchreactiv.h"
 #include "platform/ui/TestHooks.h"
 #include "reports/rashreport.h"
-#include "shell/Launcher.h"
 
 namespace {
 
@@ -20,21 +19,8 @@ using testing::ElementsAre;
 
 constexpr uint16_t VK_END = 35;  // moves the caret only
 
-class InfoWindow : public CatalogueWindows {
+class InfoWindow : public InfoWindowFixture {
 protected:
-    // Opens the window as the main window's button does and runs the steps while it is shown.
-    void Open(const std::function<void()>& steps) {
-        bool ran = false;
-        onModal = [&](ui::Form& form) {
-            if (&form != infoform || ran) return;
-            ran = true;
-            steps();
-        };
-        StartForm->BitBtn2Click();
-        onModal = nullptr;
-        ASSERT_TRUE(ran);
-    }
-
     void Type(const std::string& keys) { ui::test::TypeText(infoform->Edit1, keys); }
 
     std::vector<std::string> Boxes() const {

@@ -35,17 +35,14 @@ protected:
 
     // Shows the dialog as a caller does and runs the steps while it is up.
     void Open(uint8_t caller, const std::string& text, const std::function<void()>& steps) {
-        bool ran = false;
-        onModal = [&](ui::Form& form) {
-            if (&form != searchim || ran) return;
-            ran = true;
-            steps();
-        };
-        SearchCaller = caller;
-        searchim->Edit1.SetText(text);
-        searchim->ShowModal();
-        onModal = nullptr;
-        ASSERT_TRUE(ran);
+        WhileShown(
+            searchim,
+            [&] {
+                SearchCaller = caller;
+                searchim->Edit1.SetText(text);
+                searchim->ShowModal();
+            },
+            steps);
     }
 
     static void Retype(const std::string& text) {

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "CatalogueWindows.h"
+#include "InfoWindowFixture.h"
 #include "access/domsett.h"
 #include "access/login.h"
 #include "catalogue/InfoSheet.h"
 #include "platform/os/Os.h"
 #include "platform/ui/TestHooks.h"
-#include "shell/Launcher.h"
 #include "shell/conf.h"
 
 namespace {
@@ -20,10 +18,10 @@ namespace {
 // 17 December 2026, 10:20:30
 const text::TDateTime SavedAt = text::EncodeDateTime({2026, 12, 17, 10, 20, 30, 0});
 
-class InfoSheetSave : public CatalogueWindows {
+class InfoSheetSave : public InfoWindowFixture {
 protected:
     void SetUp() override {
-        CatalogueWindows::SetUp();
+        InfoWindowFixture::SetUp();
         os::SetFixedNow(&SavedAt);
         Add(5, "Кислота <серная> & \"чистая\"", false, 3, 2, "H2SO4", "ХЧ, 94%", 5000, 12.5);
         Add(7, "Весы аналитические", true, 3, 2, "", "", 0, 2);
@@ -35,20 +33,7 @@ protected:
     }
     void TearDown() override {
         os::SetFixedNow(nullptr);
-        CatalogueWindows::TearDown();
-    }
-
-    // Opens the window as the main window's button does and runs the steps while it is shown.
-    void Open(const std::function<void()>& steps) {
-        bool ran = false;
-        onModal = [&](ui::Form& form) {
-            if (&form != infoform || ran) return;
-            ran = true;
-            steps();
-        };
-        StartForm->BitBtn2Click();
-        onModal = nullptr;
-        ASSERT_TRUE(ran);
+        InfoWindowFixture::TearDown();
     }
 
     // "Сохранить как..." with the save dialog answering name (nullopt: cancel).

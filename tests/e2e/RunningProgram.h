@@ -1,11 +1,14 @@
 #pragma once
 // The built program, copied into a folder of its own and started under the offscreen platform.
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,6 +17,33 @@
 extern char** environ;
 
 using Clock = std::chrono::steady_clock;
+
+// How long a test waits for the program before it counts as hung: far beyond any machine's slowness.
+constexpr std::chrono::seconds HangLimit{30};
+
+// A loopback port that nothing listens on now.
+inline uint16_t FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// Waits until done() holds; false only when it still fails after HangLimit.
+template <class F>
+bool Eventually(F done) {
+    const auto since = Clock::now();
+    while (!done()) {
+        if (Clock::now() - since > HangLimit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 class RunningProgram {
 public:
@@ -31,7 +61,6 @@ public:
         argv.push_back(nullptr);
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        started = Clock::now();
         if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     }
 
@@ -51,18 +80,6 @@ public:
     }
     // The wait status once the program has ended (see Running).
     int Status() const { return status_; }
-
-    // Waits until done() holds or the time since the start is up.
-    template <class F>
-    bool Within(std::chrono::milliseconds limit, F done) const {
-        while (!done()) {
-            if (Clock::now() - started > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-    Clock::time_point started;
 
 private:
     pid_t pid_ = -1;

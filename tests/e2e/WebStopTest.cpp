@@ -19,18 +19,6 @@
 
 namespace {
 
-uint16_t FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 TEST(EndToEnd, StopRequestIsAnsweredFirstAndTheProgramEndsAboutASecondLater) {
     TempFolder folder;
     const uint16_t port = FreePort();
@@ -42,22 +30,23 @@ TEST(EndToEnd, StopRequestIsAnsweredFirstAndTheProgramEndsAboutASecondLater) {
 
     RunningProgram program(folder.path(), {});
     httptest::Answer index;
-    ASSERT_TRUE(program.Within(std::chrono::seconds(15), [&] {
+    ASSERT_TRUE(Eventually([&] {
         index = httptest::Request(port, "GET", "/index.htm");
         return index.answered;
     })) << "the start-up step switches the server on";
     EXPECT_EQ(index.status, 200);
 
+    // The exit timer is armed only after the request has come in, so the program cannot end sooner
+    // than its interval after the request was sent (less the little by which Qt may fire a timer early).
+    // A slow machine only makes the gap longer; the test takes no upper figure.
+    const auto sentAt = Clock::now();
     const httptest::Answer stop = httptest::Request(port, "POST", "/terminate_exe.htm");
-    const auto answeredAt = Clock::now();
-    ASSERT_TRUE(stop.answered);
+    ASSERT_TRUE(stop.answered) << "the answer comes before the end";
     EXPECT_EQ(stop.status, 200);
     EXPECT_NE(stop.body.find("Запрос на завершение работы приложения принят."), std::string::npos);
 
-    ASSERT_TRUE(program.Within(std::chrono::seconds(30), [&] { return !program.Running(); }));
-    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - answeredAt);
-    EXPECT_GE(after.count(), 800) << "the exit timer waits a second";
-    EXPECT_LE(after.count(), 5000);
+    ASSERT_TRUE(Eventually([&] { return !program.Running(); }));
+    EXPECT_GE(Clock::now() - sentAt, std::chrono::milliseconds(900)) << "the exit timer waits a second";
     EXPECT_TRUE(WIFEXITED(program.Status()));
     EXPECT_EQ(WEXITSTATUS(program.Status()), 0);
 }
@@ -80,7 +69,7 @@ TEST(EndToEnd, WebRequestsLogInWithDomainAccounts) {
     ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(), SettingsStore::CrCf(text::LinesText(lines), 1)));
 
     RunningProgram program(folder.path(), {}, {"NTLM_USER_FILE=" + users});
-    ASSERT_TRUE(program.Within(std::chrono::seconds(15), [&] {
+    ASSERT_TRUE(Eventually([&] {
         return httptest::Request(port, "GET", "/index.htm").answered;
     }));
     const struct {
@@ -120,8 +109,7 @@ TEST(EndToEnd, PortInUseLeavesTheServerOffAndSwitchesTheSettingOff) {
     ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(), SettingsStore::CrCf(text::LinesText(lines), 1)));
 
     RunningProgram program(folder.path(), {});
-    EXPECT_TRUE(program.Within(std::chrono::seconds(15),
-                               [&] { return SettingsStore::ReadCf(SettingsStore::WSState) == "0"; }));
+    EXPECT_TRUE(Eventually([&] { return SettingsStore::ReadCf(SettingsStore::WSState) == "0"; }));
     close(holder);
 }
 

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/Exception.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -58,6 +66,63 @@ protected:
     std::vector<std::string> boxes;
     int appCls = 0;
 };
+
+// Records the waits asked of os::Sleep, from any thread, while alive.
+class WaitRecorder {
+public:
+    WaitRecorder()
+        : previous_(os::test::SetSleepHook([this](uint32_t ms) {
+              std::lock_guard guard(lock_);
+              waits_.push_back(ms);
+          })) {}
+    ~WaitRecorder() { os::test::SetSleepHook(previous_); }
+    WaitRecorder(const WaitRecorder&) = delete;
+    WaitRecorder& operator=(const WaitRecorder&) = delete;
+
+    // The waits asked since the last call.
+    std::vector<uint32_t> Take() {
+        std::lock_guard guard(lock_);
+        return std::exchange(waits_, {});
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<uint32_t> waits_;
+    std::function<void(uint32_t)> previous_;
+};
+
+TEST_F(SettingsStoreTest, EveryAccessAsksForItsWaitsOfFiveToFifteenMilliseconds) {
+    WriteIni(SettingsStore::CrCf(TemplateText(), 1));
+    WaitRecorder recorder;
+    const struct {
+        const char* what;
+        std::function<void()> access;
+        size_t waits;
+    } cases[] = {
+        {"a read: one decipher", [] { SettingsStore::ReadCf(30); }, 1},
+        {"a typed read", [] { SettingsStore::GetWSPort(); }, 1},
+        {"a write: a decipher and an encipher", [] { SettingsStore::WriteCf(30, "DB"); }, 4},
+        {"a typed write", [] { SettingsStore::SetWSState(true); }, 4},
+        {"encipher alone", [] { SettingsStore::CrCf("abc", 1); }, 3},
+        {"decipher alone", [] { SettingsStore::CrCf(SettingsStore::CrCf("abc", 1), 0); }, 3 + 1},
+    };
+    for (const auto& c : cases) {
+        c.access();
+        const std::vector<uint32_t> waits = recorder.Take();
+        EXPECT_EQ(waits.size(), c.waits) << c.what;
+        for (uint32_t ms : waits) {
+            EXPECT_GE(ms, 5u) << c.what;
+            EXPECT_LE(ms, 15u) << c.what;
+        }
+    }
+    EXPECT_TRUE(boxes.empty());
+
+    // Each whole number of the range is drawn.
+    std::set<uint32_t> drawn;
+    for (int i = 0; i < 400; ++i) SettingsStore::CrCf("abc", 1);
+    for (uint32_t ms : recorder.Take()) drawn.insert(ms);
+    EXPECT_EQ(drawn, (std::set<uint32_t>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+}
 
 TEST_F(SettingsStoreTest, ReadsAFileEncipheredIndependently) {
     WriteIni(EncipherIndependently(TemplateText(), 7));
@@ -175,6 +240,93 @@ TEST_F(SettingsStoreTest, TypedAccessorsConvertAsStored) {
     EXPECT_EQ(SettingsStore::ReadCf(47), ">> Зарезервировано:");  // reserved lines carried through
     EXPECT_EQ(SettingsStore::ReadCf(48), "0");
     EXPECT_TRUE(boxes.empty());
+}
+
+// The settings file's bytes, mode and identity, to compare before and after a save.
+struct FileState {
+    explicit FileState(const std::string& path) {
+        os::ReadFile(path, bytes);
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        mode = st.st_mode & 07777;
+        inode = st.st_ino;
+    }
+    std::string bytes;
+    mode_t mode = 0;
+    ino_t inode = 0;
+};
+
+TEST_F(SettingsStoreTest, SaveKeepsTheFilesProtectionAndLeavesNoTemporaryFile) {
+    WriteIni(SettingsStore::CrCf(TemplateText(), 1));
+    ASSERT_TRUE(os::WriteFileAtomic(folder.file("velmor.ini.tmp"), "stale from a save that was killed"));
+    ASSERT_EQ(::chmod(SettingsStore::IniPath().c_str(), 0640), 0);
+    SettingsStore::SetBDName("Склад");
+    EXPECT_EQ(SettingsStore::GetBDName(), "Склад");
+    EXPECT_EQ(FileState(SettingsStore::IniPath()).mode, 0640u);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"velmor.ini"});
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SettingsStoreTest, ReadOnlyFileIsNotReplacedAndTheWriteFails) {
+    WriteIni(SettingsStore::CrCf(TemplateText(), 1));
+    ASSERT_EQ(::chmod(SettingsStore::IniPath().c_str(), 0444), 0);
+    const FileState before(SettingsStore::IniPath());
+    SettingsStore::SetWSState(true);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Ошибка чтения-записи файла настроек (" + os::SysErrorMessage(EACCES) +
+                            "). Программа завершает работу.");
+    EXPECT_EQ(appCls, 1);
+    const FileState after(SettingsStore::IniPath());
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.mode, 0444u);
+    EXPECT_FALSE(SettingsStore::GetWSState()) << "the file still reads";
+}
+
+TEST_F(SettingsStoreTest, FolderTheUserMayNotWriteStillTakesTheSettingInTheFile) {
+    WriteIni(SettingsStore::CrCf(TemplateText(), 1));
+    ASSERT_EQ(::chmod(SettingsStore::IniPath().c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    const FileState before(SettingsStore::IniPath());
+    const int result = OrdinaryUser().Run([this] {
+        SettingsStore::SetWSPort(8080);
+        return boxes.empty() && SettingsStore::GetWSPort() == 8080 ? 0 : 1;
+    });
+    ::chmod(folder.path().c_str(), 0700);
+    EXPECT_EQ(result, 0) << "the write stores without a box";
+    EXPECT_EQ(SettingsStore::GetWSPort(), 8080);
+    const FileState after(SettingsStore::IniPath());
+    EXPECT_EQ(after.inode, before.inode) << "rewritten in place";
+    EXPECT_EQ(after.mode, 0666u);
+    // One plain character fewer is 8 stored ones fewer; the write adds CR LF. No old tail is left.
+    EXPECT_EQ(after.bytes.size(), before.bytes.size() + 2 - 8);
+}
+
+TEST_F(SettingsStoreTest, KilledWritesLeaveAWholeFileAndOneTemporaryFileAtMost) {
+    WriteIni(SettingsStore::CrCf(TemplateText(), 1));
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 40; ++round) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            for (int i = 0;; ++i) SettingsStore::SetWSPort(static_cast<uint32_t>(1000 + i % 9000));
+        }
+        ASSERT_GT(writer, 0);
+        ::usleep(static_cast<useconds_t>(200 + rng() % 3000));
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        SCOPED_TRACE(round);
+        std::string stored;
+        ASSERT_TRUE(os::ReadFile(SettingsStore::IniPath(), stored));
+        std::vector<std::string> lines;
+        EXPECT_NO_THROW(lines = text::SplitLines(SettingsStore::CrCf(stored, 0)));
+        ASSERT_EQ(lines.size(), 55u);
+        EXPECT_EQ(lines[15], "localhost");
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            EXPECT_TRUE(entry.path().filename() == "velmor.ini" || entry.path().filename() == "velmor.ini.tmp")
+                << entry.path();
+    }
 }
 
 TEST_F(SettingsStoreTest, ShowconfDumpsOnlyWhenItIsTheExactFirstArgument) {

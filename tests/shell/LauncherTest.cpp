@@ -458,4 +458,20 @@ TEST_F(MainWindow, SharedServices) {
     EXPECT_THAT(modals, ElementsAre(config));
 }
 
+TEST_F(MainWindow, SettingsDialogAccessTypeMarksAreCheckedAndReadThroughTheServices) {
+    Start();
+    AccessControl::SetWinAuthUsers(1, "user\r\n");  // the domain type then asks for no first user
+    const ui::RadioButton* marks[] = {&config->RadioButton1, &config->RadioButton2, &config->RadioButton3};
+    for (const int type : {2, 3, 1}) {
+        SCOPED_TRACE(type);
+        TStartForm::MarkAccessType(static_cast<uint8_t>(type));
+        for (int mark = 1; mark <= 3; ++mark) {
+            EXPECT_EQ(marks[mark - 1]->Checked(), mark == type) << mark;
+            EXPECT_EQ(TStartForm::AccessTypeMarked(static_cast<uint8_t>(mark)), mark == type) << mark;
+        }
+        EXPECT_EQ(AccessControl::GetAccessType(), type) << "the mark's handler ran";
+    }
+    EXPECT_TRUE(modals.empty());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/os/Os.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/text/Codepage.h"
@@ -26,6 +26,8 @@ std::vector<std::string> g_args;
 std::string g_folder;
 bool g_hasFixedNow = false;
 text::TDateTime g_fixedNow = 0;
+std::mutex g_sleepHookMutex;
+std::function<void(uint32_t)> g_sleepHook;
 
 std::string ExecutableFolder() {
     std::error_code ec;
@@ -57,6 +59,78 @@ bool CloseAfter(int fd, bool ok, int& saved) {
         return false;
     }
     return ok;
+}
+
+// A descriptor closed on every path; closing keeps errno for the caller.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ < 0) return;
+        const int saved = errno;
+        ::close(fd_);
+        errno = saved;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now, so that a failing close counts as a failed write.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The folder takes no new file: only the file itself can still be written.
+bool FolderRefuses(int error) { return error == EACCES || error == EPERM; }
+
+// The last resort where the folder refuses the temporary file: not proof against a crash midway, but
+// the content is stored. The old bytes are overwritten before the file is cut to length, so the file
+// never stands empty and a full disk finds the old blocks still allocated.
+bool RewriteInPlace(const std::string& target, std::string_view content) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    return fd.get() >= 0 && WriteAll(fd.get(), content) &&
+           ::ftruncate(fd.get(), static_cast<off_t>(content.size())) == 0 && ::fsync(fd.get()) == 0 && fd.Close();
+}
+
+// ReplaceFile's work while it holds the folder's lock.
+bool ReplaceUnderFolderLock(int folder, const std::string& target, std::string_view content) {
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists) {
+        // No write bit at all marks a read-only file, which binds root too.
+        if ((old.st_mode & 0222) == 0) {
+            errno = EACCES;
+            return false;
+        }
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    }
+    const std::string tmp = target + ".tmp";
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
+        return exists && FolderRefuses(errno) ? RewriteInPlace(target, content) : false;
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
+    if (fd.get() < 0) return exists && FolderRefuses(errno) ? RewriteInPlace(target, content) : false;
+    bool ok = true;
+    if (exists) {
+        // Owner and group only where allowed; the mode after them, as a change of owner clears set-id bits.
+        [[maybe_unused]] const int owned = ::fchown(fd.get(), old.st_uid, old.st_gid);
+        ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0 && fd.Close() &&
+         ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return false;
+    }
+    // The rename reaches the disk with the folder; some file systems cannot flush a folder (EINVAL).
+    return ::fsync(folder) == 0 || errno == EINVAL;
 }
 
 }  // namespace
@@ -109,7 +183,33 @@ void ExitProcess(uint32_t code) {
     std::_Exit(static_cast<int>(code));
 }
 
-void Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(uint32_t milliseconds) {
+    std::function<void(uint32_t)> hook;
+    {
+        std::lock_guard lock(g_sleepHookMutex);
+        hook = g_sleepHook;
+    }
+    if (hook) {
+        hook(milliseconds);
+        return;
+    }
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        ++deadline.tv_sec;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+std::function<void(uint32_t)> test::SetSleepHook(std::function<void(uint32_t)> hook) {
+    std::lock_guard lock(g_sleepHookMutex);
+    std::swap(g_sleepHook, hook);
+    return hook;
+}
 
 uint64_t QueryPerformanceCounter() {
     return static_cast<uint64_t>(
@@ -182,6 +282,17 @@ bool WriteFileAtomic(const std::string& path, std::string_view content) {
         errno = saved;
     }
     return ok;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view content) {
+    const std::string target = NativePath(path);
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return false;
+    // Taken where the file system offers folder locks; closing the folder releases it.
+    while (::flock(dir.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return ReplaceUnderFolderLock(dir.get(), target, content);
 }
 
 bool FileExists(const std::string& path) {

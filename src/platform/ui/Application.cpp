@@ -62,8 +62,8 @@ void Application::Initialize(int& argc, char** argv) {
     s.app = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new VelmorStyle(QStyleFactory::create("Fusion")));
-    // The windows name the fonts of their original platform; these are the nearest we ship, the
-    // condensed faces first since the original captions are measured for narrow fonts.
+    // The windows name Windows fonts; these are the nearest faces we ship, the condensed ones first
+    // because the captions are laid out for narrow fonts.
     const QStringList sans = {"DejaVu Sans Condensed", "DejaVu Sans"};
     for (const char* family : {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma"}) QFont::insertSubstitutions(family, sans);
     QFont::insertSubstitutions("Bookman Old Style", {"DejaVu Serif Condensed", "DejaVu Serif"});

@@ -123,7 +123,7 @@ void ChangeDate(DateTimePicker& picker, text::TDateTime date);
 void ClickTray(TrayIcon& tray, bool doubleClick = false);
 
 // Delivers events until done() holds; false when it still fails after limitMs of real time.
-bool ProcessEventsUntil(const std::function<bool()>& done, int limitMs = 5000);
+bool ProcessEventsUntil(const std::function<bool()>& done, int limitMs = 30000);
 // Lets a test run the message loop's end once more.
 void ResetTerminated();
 

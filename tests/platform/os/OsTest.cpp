@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "support/OrdinaryUser.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -39,6 +46,135 @@ TEST(Os, AtomicWriteReplacesWholeOrLeavesTheTargetAlone) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
     EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+}
+
+struct stat Stat(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A file replaced by ReplaceFile in a folder and by a user that each case sets up.
+class ReplaceFileTest : public ::testing::Test {
+protected:
+    enum class As { Self, OrdinaryUser };
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        mode_t fileMode;
+        As as;
+        bool stored;
+        bool inPlace;  // the same file rewritten, not a new one renamed over it
+    };
+
+    // Saves "new content" over "old content" as the case says; the folder holds the file only, after.
+    void Check(const Case& c) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.file("f"));
+        std::filesystem::create_directory(folder.file("f"));
+        const std::string target = folder.file("f/velmor.ini");
+        ASSERT_TRUE(os::WriteFileAtomic(target, "old content"));
+        ASSERT_TRUE(os::WriteFileAtomic(target + ".tmp", "stale"));  // as a killed save leaves it
+        ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(folder.file("f").c_str(), c.folderMode), 0);
+        const ino_t before = Stat(target).st_ino;
+
+        const auto save = [&] { return os::ReplaceFile(target, "new content") ? 0 : os::GetLastError(); };
+        const int error = c.as == As::Self ? save() : user.Run(save);
+
+        std::string content;
+        EXPECT_TRUE(os::ReadFile(target, content));
+        EXPECT_EQ(content, c.stored ? "new content" : "old content");
+        EXPECT_EQ(error, c.stored ? 0 : EACCES) << os::SysErrorMessage(error);
+        const struct stat after = Stat(target);
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode) << "the file keeps its protection";
+        EXPECT_EQ(after.st_ino == before, c.inPlace || !c.stored);
+        if (c.stored && !c.inPlace) {
+            EXPECT_EQ(Names(folder.file("f")), std::set<std::string>{"velmor.ini"}) << "no temporary file is left";
+        }
+        ::chmod(folder.file("f").c_str(), 0700);
+    }
+
+    TempFolder folder;
+    OrdinaryUser user;
+};
+
+TEST_F(ReplaceFileTest, StoresWhereTheFileMayBeWrittenAndKeepsItsProtection) {
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const Case cases[] = {
+        {"an ordinary file", 0755, 0644, As::Self, true, false},
+        {"a file only its owner may read and write", 0755, 0600, As::Self, true, false},
+        {"a file the group may write", 0755, 0664, As::Self, true, false},
+        {"no write bit: read-only for root too", 0755, 0444, As::Self, false, false},
+        {"a file everyone may write, in a folder the saver may not write", 0555, 0666, As::OrdinaryUser, true,
+         true},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(ReplaceFileTest, LeavesAFileTheUserMayNotWrite) {
+    if (!OrdinaryUser::CanArrangeOtherOwners())
+        GTEST_SKIP() << "needs root: only root can give the file to another user than the one who saves";
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const Case cases[] = {
+        {"another user's file in a folder everyone may write", 0777, 0644, As::OrdinaryUser, false, false},
+        {"another user's file in a folder the saver may not write", 0555, 0644, As::OrdinaryUser, false, false},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(ReplaceFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
+    if (!OrdinaryUser::CanArrangeOtherOwners())
+        GTEST_SKIP() << "needs root: only root can give the file to another user than the one who saves";
+    const std::string target = folder.file("velmor.ini");
+    ASSERT_TRUE(os::WriteFileAtomic(target, "old content"));
+    ASSERT_EQ(::chown(target.c_str(), user.uid, user.gid), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_TRUE(os::ReplaceFile(target, "new content"));
+    const struct stat after = Stat(target);
+    EXPECT_EQ(after.st_uid, user.uid);
+    EXPECT_EQ(after.st_gid, user.gid);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+TEST_F(ReplaceFileTest, CreatesAMissingFileAndFailsWithoutAFolder) {
+    const std::string target = folder.file("velmor.ini");
+    ASSERT_TRUE(os::ReplaceFile(target, "first"));
+    std::string content;
+    ASSERT_TRUE(os::ReadFile(target, content));
+    EXPECT_EQ(content, "first");
+    EXPECT_EQ(Names(folder.path()), std::set<std::string>{"velmor.ini"});
+    EXPECT_FALSE(os::ReplaceFile(folder.file("missing/velmor.ini"), "x"));
+    EXPECT_EQ(os::GetLastError(), ENOENT);
+}
+
+TEST(Os, SleepHandsItsTimeToTheHookWhileOneIsSet) {
+    std::mutex lock;
+    std::vector<uint32_t> asked;
+    const auto previous = os::test::SetSleepHook([&](uint32_t ms) {
+        std::lock_guard guard(lock);
+        asked.push_back(ms);
+    });
+    os::Sleep(7);
+    os::Sleep(60000);
+    os::test::SetSleepHook(previous);
+    EXPECT_EQ(asked, (std::vector<uint32_t>{7, 60000}));
+}
+
+TEST(Os, RealSleepNeverEndsEarly) {
+    const auto previous = os::test::SetSleepHook({});
+    for (const uint32_t ms : {0u, 1u, 5u, 15u}) {
+        const auto start = std::chrono::steady_clock::now();
+        os::Sleep(ms);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms));
+    }
+    os::test::SetSleepHook(previous);
 }
 
 TEST(Os, MissingFileReadFailsWithTheSystemsReason) {

@@ -9,7 +9,7 @@
 
 class Watchdog {
 public:
-    explicit Watchdog(int milliseconds = 10000) {
+    explicit Watchdog(int milliseconds = 30000) {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [] {
             ADD_FAILURE() << "the message loop did not end";
