@@ -13,6 +13,7 @@ packages=(
   libpam0g-dev libpam-wrapper
   curl
   wrk
+  nettle-dev
   xvfb imagemagick xdotool x11-utils
   qt6-translations-l10n
   locales

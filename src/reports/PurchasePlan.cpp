@@ -1,6 +1,7 @@
 #include "reports/PurchasePlan.h"
 
 #include "catalogue/CatalogueTables.h"
+#include "platform/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
 #include "reports/ConsumptionReport.h"
@@ -27,7 +28,9 @@ std::vector<std::string> PlanCells(const db::DataSet& items, const PlanColumns& 
     const int64_t current = items.FieldByName(f::R_current_quant).AsCurrency();
     const std::string comment = items.FieldByName(f::R_comment).AsString();
 
-    std::vector<std::string> cells = {text::IntToStr(code), name, text::QuantToStr(year - current),
+    int64_t toBuy = 0;
+    if (__builtin_sub_overflow(year, current, &toBuy)) throw Exception("Floating point overflow");  // never wrapped
+    std::vector<std::string> cells = {text::IntToStr(code), name, text::QuantToStr(toBuy),
                                       text::QuantToStr(current)};
     if (columns.percent) cells.push_back(text::QuantToStr(RemainderPercent(current, year)));
     if (columns.notes) cells.push_back(comment);
