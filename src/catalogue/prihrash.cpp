@@ -1,5 +1,6 @@
 #include "catalogue/prihrash.h"
 
+#include <exception>
 #include <optional>
 
 #include "access/Services.h"
@@ -281,8 +282,9 @@ void Tpriras::Button1Click() {
             return;
         }
         InitNewRec();
-    } catch (...) {
-        ui::MessageBox(this, "Ошибка добавления записи: " + os::LastErrorText(), "Ошибка",
+    } catch (const std::exception& e) {
+        // The failure at hand, not whatever some earlier system call left in errno.
+        ui::MessageBox(this, std::string("Ошибка добавления записи: ") + e.what(), "Ошибка",
                        ui::MB_OK | ui::MB_ICONERROR);
     }
 }

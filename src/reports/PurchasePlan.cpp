@@ -1,6 +1,7 @@
 #include "reports/PurchasePlan.h"
 
 #include "catalogue/CatalogueTables.h"
+#include "platform/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
 #include "reports/ConsumptionReport.h"
@@ -39,11 +40,13 @@ std::vector<std::string> PlanRow::Cells(const PlanColumns& columns) const {
     const int64_t current = current_.AsCurrency();
     std::string comment = comment_.AsString();
 
+    int64_t toBuy = 0;
+    if (__builtin_sub_overflow(year, current, &toBuy)) throw Exception("Floating point overflow");  // never wrapped
     std::vector<std::string> cells;
     cells.reserve(7);
     cells.push_back(text::IntToStr(code));
     cells.push_back(std::move(name));
-    cells.push_back(text::QuantToStr(year - current));
+    cells.push_back(text::QuantToStr(toBuy));
     cells.push_back(text::QuantToStr(current));
     if (columns.percent) cells.push_back(text::QuantToStr(RemainderPercent(current, year)));
     if (columns.notes) cells.push_back(std::move(comment));

@@ -449,7 +449,7 @@ TEST_F(EntryStore, BoxesRefuseAndLeaveTheInputsForCorrection) {
         EXPECT_EQ(dialogs.boxes[0].caption, c.caption);
         EXPECT_EQ(dialogs.boxes[0].icon, std::string(c.caption) == "Ошибка" ? ui::test::BoxIcon::Error
                                                                             : ui::test::BoxIcon::Warning);
-        if (c.text == box3) EXPECT_THAT(dialogs.boxes[0].text, StartsWith(box3));
+        if (c.text == box3) EXPECT_EQ(dialogs.boxes[0].text, box3 + "'" + c.quantity + "' is not a valid " + (c.equipment ? "integer value" : "floating point value"));
         else EXPECT_EQ(dialogs.boxes[0].text, c.text);
         EXPECT_EQ(priras->ComboBox1.Text(), c.code);
         EXPECT_EQ(priras->Edit3.Text(), c.quantity);
@@ -473,6 +473,7 @@ TEST_F(EntryStore, AFailedStockChangeStoresNoMovementEither) {
     Enter("34", "5");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "Ошибка");
+    EXPECT_EQ(dialogs.boxes[0].text, "Ошибка добавления записи: refused") << "the failure at hand, not a stale errno";
     EXPECT_EQ(Count("BALANSE"), "11") << "the movement is rolled back with the stock change";
     EXPECT_EQ(Stock(34, false), "100");
     EXPECT_EQ(priras->Edit3.Text(), "5");

@@ -332,4 +332,19 @@ TEST_F(CataloguePagesTest, UnreachableDatabaseGivesTheErrorPages) {
     EXPECT_EQ(a.body, MovementError);
 }
 
+TEST_F(CataloguePagesTest, LargeQuantitiesShowTheirOwnDigitsAndHugeOnesAreRefused) {
+    db.Exec("INSERT INTO REACTIV (R_code,R_name,R_year_quant,R_current_quant,is_equipment) VALUES "
+            "(20,'Много',99999999999999,-99999999999155,'True'),(21,'Слишком много',1,1e300,'True')");
+    db.Exec("INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date) VALUES (1,20,'False',99999999999999,'2026-12-01 00:00:00')");
+    Answer a = Get("/poisk_exe.htm?R_code=20");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_NE(a.body.find("Годовая норма расхода: 99999999999999<br>Текущее количество: -99999999999155<"), std::string::npos)
+        << a.body;
+    a = Get("/rashod_exe.htm");
+    EXPECT_NE(a.body.find("<td>1</td><td>99999999999999</td><td>20</td>"), std::string::npos) << a.body;
+    a = Get("/poisk_exe.htm?R_code=21");
+    EXPECT_EQ(a.status, 400);
+    EXPECT_EQ(a.body, DatabaseError);
+}
+
 }  // namespace

@@ -70,6 +70,7 @@ Connection::Connection(const std::string& path) {
         db_ = nullptr;
         throw EDatabaseError(text::FromUtf8(message) + ": " + path);
     }
+    hold_ = std::make_unique<os::FileHold>(path);
     try {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);

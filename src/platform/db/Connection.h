@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/db/DataSet.h"
+#include "platform/os/HeldFiles.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -56,6 +57,8 @@ private:
     void Give(sqlite3_stmt* stmt);
 
     sqlite3* db_ = nullptr;
+    // Keeps the program's own file operations away from the file while the engine has it open.
+    std::unique_ptr<os::FileHold> hold_;
     sqlite3_stmt* dataVersion_ = nullptr;
     std::list<Cached> cache_;
     uint64_t prepared_ = 0;

@@ -121,6 +121,51 @@ TEST_F(QueryTest, ValueFormsInStatementTextAreStoredTyped) {
     EXPECT_EQ(db_.Scalar("SELECT BS_date||'' FROM BALANSE"), "2026-12-17 00:00:00");
 }
 
+TEST_F(QueryTest, LargeQuantitiesReadAndWriteExactly) {
+    db_.Exec("INSERT INTO REACTIV (R_code,R_year_quant,R_current_quant) VALUES (1,99999999999999,-99999999999155)");
+    q_.SQL.Add("SELECT R_year_quant, R_current_quant, R_year_quant + 0 AS Sum, CAST(R_year_quant AS INTEGER) AS W FROM REACTIV");
+    q_.Open();
+    EXPECT_EQ(q_.FieldByName("R_year_quant").AsCurrency(), 999999999999990000);
+    EXPECT_EQ(q_.FieldByName("R_year_quant").AsString(), "99999999999999");
+    EXPECT_EQ(q_.FieldByName("R_current_quant").AsString(), "-99999999999155");
+    EXPECT_EQ(q_.FieldByName("W").AsLargeInt(), 99999999999999);
+    q_.Close();
+
+    // Parameters store the quantity's own decimal value.
+    db::Query write;
+    write.SetDatabaseName(db_.Alias());
+    write.SQL.Add("UPDATE REACTIV SET R_current_quant=:stock, R_year_quant=:year");
+    write.ParamByName("stock").SetAsCurrency(-999999999991550000);
+    write.ParamByName("year").SetAsCurrency(123456789012345);
+    write.ExecSQL();
+    EXPECT_EQ(db_.Scalar("SELECT R_current_quant = -99999999999155 AND R_year_quant = 12345678901.2345 FROM REACTIV"), "1");
+}
+
+TEST_F(QueryTest, StoredNumbersOutsideTheFixedPointRangeAreConversionErrors) {
+    db_.Exec("INSERT INTO REACTIV (R_code,R_year_quant,R_current_quant) VALUES (1,1e300,-1e19)");
+    q_.SQL.Add("SELECT R_year_quant, R_current_quant, CAST(922337203685478 AS INTEGER) AS Whole FROM REACTIV");
+    q_.Open();
+    EXPECT_THROW(q_.FieldByName("R_year_quant").AsCurrency(), EConvertError);
+    EXPECT_THROW(q_.FieldByName("R_current_quant").AsCurrency(), EConvertError);
+    // Shown as stored, never as a wrapped or invented quantity.
+    EXPECT_EQ(q_.FieldByName("R_year_quant").AsString(), "1e+300");
+    EXPECT_EQ(q_.FieldByName("R_current_quant").AsString(), "-1e+19");
+    EXPECT_THROW(q_.FieldByName("R_current_quant").AsLargeInt(), EConvertError);
+    try {
+        q_.FieldByName("R_year_quant").AsCurrency();
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'1e+300' is not a valid currency value");
+    }
+    q_.Close();
+    q_.SQL.Clear();
+    q_.SQL.Add("SELECT CAST(R_code AS REAL) * 922337203685478 AS Q, 922337203685478 AS W, 1e300 AS D FROM REACTIV");
+    q_.Open();
+    EXPECT_THROW(q_.FieldByName("Q").AsCurrency(), EConvertError);
+    EXPECT_THROW(q_.FieldByName("W").AsCurrency(), EConvertError);
+    EXPECT_THROW(q_.FieldByName("D").AsDateTime(), EConvertError);
+}
+
 TEST_F(QueryTest, LowerFoldsCyrillicForTheNameSearch) {
     db_.Exec("INSERT INTO REACTIV (R_code,R_name) VALUES (1,'Хлороформ'),(2,'Кислота СОЛЯНАЯ'),(3,'NaCl Ёмкость'),"
              "(4,'Сода «пищевая» 100%'),(5,NULL),(6,'Д''Арсонваль')");
