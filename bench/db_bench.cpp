@@ -1,5 +1,5 @@
 // Times the database layer against the plain SQLite C API on a large catalogue: 10,000 items and
-// 1,000,000 movements over two years. Prints the figures; run it from the build folder:
+// 1,000,000 movements over two years. Both sides run the same SQL on connections set up alike. Prints the figures; run it from the build folder:
 //   bench/db_bench
 #include <sqlite3.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/CatalogueTables.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/Os.h"
@@ -38,14 +39,28 @@ double Time(int runs, const std::function<void()>& work) {
     return best;
 }
 
-// Two ways of doing one job, run in turns so that a busy machine slows both alike.
-std::pair<double, double> Compare(int runs, const std::function<void()>& layer, const std::function<void()>& plain) {
-    double a = 1e300, b = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        a = std::min(a, Time(1, layer));
-        b = std::min(b, Time(1, plain));
+struct Figures {
+    double min = 0, median = 0;
+};
+
+// Two ways of doing one job, run in pairs whose order alternates, so that a busy machine slows both
+// alike; the min and the median of each side.
+std::pair<Figures, Figures> Compare(int pairs, const std::function<void()>& layer, const std::function<void()>& plain) {
+    std::vector<double> a, b;
+    for (int p = 0; p < pairs; ++p) {
+        if (p % 2 == 0) {
+            a.push_back(Time(1, layer));
+            b.push_back(Time(1, plain));
+        } else {
+            b.push_back(Time(1, plain));
+            a.push_back(Time(1, layer));
+        }
     }
-    return {a, b};
+    auto figures = [](std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        return Figures{ms.front(), ms[ms.size() / 2]};
+    };
+    return {figures(a), figures(b)};
 }
 
 void Check(int rc, sqlite3* db) {
@@ -204,8 +219,7 @@ Found SearchLayer(const std::string& alias, const std::string& typed) {
     return f;
 }
 
-// SQLite's own LOWER leaves Cyrillic capitals alone; the bench searches a name part written in small
-// letters, so both sides find the same rows.
+// On a connection set up as the layer's, so LOWER folds Cyrillic on both sides.
 Found SearchPlain(sqlite3* db, const std::string& typed) {
     sqlite3_stmt* st = nullptr;
     Check(sqlite3_prepare_v2(db, "SELECT R_code,R_name,R_comment FROM REACTIV WHERE LOWER(R_name) LIKE ?", -1, &st, nullptr),
@@ -240,9 +254,9 @@ int main() {
     const std::string alias = "BENCH";
     const text::TDateTime start = text::EncodeDateTime({2025, 7, 1, 14, 0, 0, 0});
     const text::TDateTime end = text::EncodeDateTime({2026, 7, 1, 14, 0, 0, 0});
-    sqlite3* plain = nullptr;
-    Check(sqlite3_open_v2(path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), plain);
-    Check(sqlite3_exec(plain, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), plain);
+    // The plain side's own connection, with the program's LOWER and WAL like the layer's.
+    db::Connection plainConnection(path);
+    sqlite3* plain = plainConnection.Handle();
 
     // Both sides must see the same rows.
     const Sums a = PeriodLayer(alias, start, end), b = PeriodPlain(plain, start, end, true);
@@ -304,20 +318,20 @@ int main() {
                              }
                          }) / stores;
 
-    std::printf("%-52s %10s %10s %7s\n", "best of 9 runs, ms", "layer", "plain API", "ratio");
-    std::printf("%-52s %10.1f %10.1f %7.2f\n",
-                ("consumption period query over a year (" + std::to_string(a.rows) + " rows)").c_str(), periodLayer,
-                periodPlain, periodLayer / periodPlain);
-    std::printf("%-52s %10s %10.1f %7.2f\n", "  plain API leaving the date and the note unconverted", "", periodRaw,
-                periodLayer / periodRaw);
-    std::printf("%-52s %10.1f %10.1f %7.2f\n",
-                ("name search, 10000 names (" + std::to_string(found1.rows) + " rows)").c_str(), searchLayer,
-                searchPlain, searchLayer / searchPlain);
+    std::printf("%-52s %21s %21s %7s\n", "9 pairs, ms (min / median)", "layer", "plain API", "ratio");
+    std::printf("%-52s %10.1f %10.1f %10.1f %10.1f %7.2f\n",
+                ("consumption period query over a year (" + std::to_string(a.rows) + " rows)").c_str(),
+                periodLayer.min, periodLayer.median, periodPlain.min, periodPlain.median,
+                periodLayer.median / periodPlain.median);
+    std::printf("%-52s %21s %10.1f %10s %7.2f\n", "  plain API leaving the date and the note unconverted", "", periodRaw,
+                "", periodLayer.min / periodRaw);
+    std::printf("%-52s %10.1f %10.1f %10.1f %10.1f %7.2f\n",
+                ("name search, 10000 names (" + std::to_string(found1.rows) + " rows)").c_str(), searchLayer.min,
+                searchLayer.median, searchPlain.min, searchPlain.median, searchLayer.median / searchPlain.median);
     std::printf("%-52s %10.1f\n", ("REACTIV walk by record number (10000 moves, found " + std::to_string(found) + ")").c_str(),
                 walk);
     std::printf("%-52s %10.1f\n", "the same walk after another connection's commit", walkChanged);
     std::printf("%-52s %10.2f\n", "one movement (StoreMovement, full sync commit)", store);
-    sqlite3_close(plain);
     std::filesystem::remove_all(folder);
     return 0;
 }

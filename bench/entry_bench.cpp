@@ -1,8 +1,8 @@
 // Times the stock movement entry window's lookup after a key press in its code box, on the real
-// window offscreen, with 10,000 items added to the sample catalogue. Each released key walks REACTIV
-// by record number, once, or twice when the typed code starts over at the wrap length. Prints the
-// figures; run it from the build folder:
-//   bench/entry_bench
+// window offscreen, with 10,000 items (or the number given) added to the sample catalogue. Each
+// released key looks the code up once, or twice when the typed code starts over at the wrap length.
+// Prints the figures; run it from the build folder:
+//   bench/entry_bench [ITEMS]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kItems = 10000;
+int kItems = 10000;
 constexpr int kRuns = 41;
 
 struct Figures {
@@ -70,6 +70,7 @@ void AddItems(const std::string& alias) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc > 1) kItems = std::max(1, std::atoi(argv[1]));
     char pattern[] = "/tmp/velmor-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     os::SetProgramFolder(folder);
@@ -90,21 +91,21 @@ int main(int argc, char** argv) {
         std::printf("REACTIV: %d items; wrap length after a lookup: %d\n\n", count,
                     static_cast<int>(1 + std::to_string(count).size()));
 
-        // Code 1234 (four digits): one walk per key.
-        const Figures oneWalk = Time([&] { window.ComboBox1.SetText("123"); },
+        // Code 1234 (four digits): one lookup per key.
+        const Figures oneLookup = Time([&] { window.ComboBox1.SetText("123"); },
                                      [&] { ui::test::TypeText(window.ComboBox1, "4"); });
         if (window.Edit1.Text() != "Реактив 234") {
             std::fprintf(stderr, "the lookup found \"%s\"\n", window.Edit1.Text().c_str());
             status = 1;
         }
-        // Code 12345 typed to its sixth digit: the box starts over, so two walks.
-        const Figures twoWalks = Time([&] { window.ComboBox1.SetText("12345"); },
+        // Code 12345 typed to its sixth digit: the box starts over, so two lookups (under 100,000 items).
+        const Figures twoLookups = Time([&] { window.ComboBox1.SetText("12345"); },
                                       [&] { ui::test::TypeText(window.ComboBox1, "6"); });
         if (window.ComboBox1.Text() != "6") {
             std::fprintf(stderr, "the code box holds \"%s\"\n", window.ComboBox1.Text().c_str());
             status = 1;
         }
-        // After a stock change from another connection, every row is read again.
+        // After a stock change from another connection the record list and the rows shown are read again.
         db::Query web;
         web.SetDatabaseName("VELMOR");
         web.SQL.Add("UPDATE REACTIV SET R_current_quant=R_current_quant+1 WHERE R_code=1");
@@ -115,9 +116,9 @@ int main(int argc, char** argv) {
             },
             [&] { ui::test::TypeText(window.ComboBox1, "4"); });
 
-        Print("key in the code box (one walk of REACTIV)", oneWalk);
-        Print("key at the wrap length (two walks)", twoWalks);
-        Print("key after another writer changed REACTIV (rows re-read)", afterChange);
+        Print("key in the code box (one lookup)", oneLookup);
+        Print("key at the wrap length (two lookups)", twoLookups);
+        Print("key after another writer changed REACTIV", afterChange);
         window.Hide();
         priras = nullptr;
     }

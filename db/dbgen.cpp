@@ -3,11 +3,19 @@
 //   dbgen movements YYYY-MM-DD  a year of movements up to that day for the items read from standard
 //                               input ("code is_equipment yearly_quantity opening_stock" lines), and
 //                               each item's current stock after them
+// and catalogues of any size for measurements:
+//   dbgen catalogue EMPTY OUT ITEMS YYYY-MM-DD
+//                               copies the empty catalogue EMPTY to OUT and fills it with ITEMS items
+//                               and 100 movements per item over the year up to that day
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
@@ -325,12 +333,87 @@ int Movements(const std::string& endText) {
     return 0;
 }
 
+// ---- catalogues of any size
+
+bool Run(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return true;
+    std::cerr << "dbgen: " << (error ? error : sqlite3_errmsg(db)) << "\n";
+    sqlite3_free(error);
+    return false;
+}
+
+// Fills the copy in the engine itself (INSERT ... SELECT over a counter), with the indexes and triggers
+// set aside meanwhile and made again after, so 10 million movements take a minute, not an hour.
+int Catalogue(const std::string& empty, const std::string& out, long long items, const std::string& end) {
+    const std::string work = out + ".new";
+    std::error_code ec;
+    std::filesystem::remove(work, ec);
+    if (!std::filesystem::copy_file(empty, work, ec)) {
+        std::cerr << "dbgen: " << ec.message() << ": " << empty << "\n";
+        return 1;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(work.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::cerr << "dbgen: cannot open " << work << "\n";
+        sqlite3_close(db);
+        return 1;
+    }
+    std::vector<std::string> kept;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type IN ('index','trigger') AND sql IS NOT NULL", -1,
+                       &list, nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW) kept.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    const std::string count = std::to_string(items), moves = std::to_string(items * 100);
+    bool ok = Run(db, "PRAGMA synchronous=OFF") && Run(db, "BEGIN");
+    for (const char* type : {"index", "trigger"}) {
+        sqlite3_stmt* names = nullptr;
+        sqlite3_prepare_v2(db, (std::string("SELECT name FROM sqlite_master WHERE sql IS NOT NULL AND type='") + type + "'").c_str(),
+                           -1, &names, nullptr);
+        std::vector<std::string> drop;
+        while (sqlite3_step(names) == SQLITE_ROW) drop.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+        sqlite3_finalize(names);
+        for (const std::string& name : drop) ok = ok && Run(db, std::string("DROP ") + type + " \"" + name + "\"");
+    }
+    // Storage places and danger classes, where the empty catalogue has none: row n is number n.
+    ok = ok &&
+         Run(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<10) INSERT INTO STORAGE "
+                 "(S_code,S_name,S_place,S_comment) SELECT i,'Шкаф '||i,'Комната '||(100+i),'Место '||i FROM n "
+                 "WHERE NOT EXISTS (SELECT 1 FROM STORAGE)") &&
+         Run(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<16) INSERT INTO WARNCLASS "
+                 "(R_class,W_text) SELECT i,'Класс опасности '||i FROM n WHERE NOT EXISTS (SELECT 1 FROM WARNCLASS)") &&
+         Run(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + count +
+                     ") INSERT INTO REACTIV (R_code,R_name,R_formul,R_comment,R_year_quant,R_current_quant,is_equipment,"
+                     "R_class,S_code) SELECT i, CASE i%8 WHEN 0 THEN 'Натрия хлорид' WHEN 1 THEN 'Кислота серная' "
+                     "WHEN 2 THEN 'Калия перманганат' WHEN 3 THEN 'Спирт этиловый' WHEN 4 THEN 'Хлороформ' "
+                     "WHEN 5 THEN 'Меди сульфат' WHEN 6 THEN 'Колба коническая' ELSE 'Ацетон' END||' '||i, 'X'||i, "
+                     "'Партия '||i, 1000+i%500, 500+(i*37)%700+0.5, i%8=6, 1+i%15, i%11 FROM n") &&
+         Run(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + moves +
+                     ") INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) "
+                     "SELECT i, 1+(i*2654435761)%" + count + ", i%5=0, ((i*7919)%1000)/10.0+0.5, "
+                     "datetime('" + end + "','-365 days','+'||((i-1)*31536000/" + moves + ")||' seconds'), "
+                     "CASE i%4 WHEN 0 THEN 'Практикум по аналитической химии' WHEN 1 THEN 'Анализ проб воды' "
+                     "WHEN 2 THEN 'Поставка по договору №12' ELSE 'Приготовление растворов' END FROM n") &&
+         Run(db, "COMMIT");
+    for (const std::string& sql : kept) ok = ok && Run(db, sql);
+    sqlite3_close(db);
+    if (!ok) {
+        std::filesystem::remove(work, ec);
+        return 1;
+    }
+    std::filesystem::rename(work, out);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "pictures") return Pictures();
     if (mode == "movements" && argc > 2) return Movements(argv[2]);
-    std::cerr << "usage: dbgen pictures | dbgen movements YYYY-MM-DD < items\n";
+    if (mode == "catalogue" && argc > 5) return Catalogue(argv[2], argv[3], std::atoll(argv[4]), argv[5]);
+    std::cerr << "usage: dbgen pictures | dbgen movements YYYY-MM-DD < items | "
+                 "dbgen catalogue EMPTY OUT ITEMS YYYY-MM-DD\n";
     return 2;
 }

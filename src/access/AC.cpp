@@ -1,6 +1,7 @@
 #include "access/AC.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "access/AccessControl.h"
 #include "access/Pictures.h"
@@ -77,6 +78,15 @@ TAuthCheck::TAuthCheck() {
     Button1.SetTabOrder(5);
     ui::Place(Button2, {236, 278, 75, 25}, "Закрыть");
     Button2.SetTabOrder(6);
+
+    // Wide enough for the whole caption in a window manager's title bar: the header, the boxes and their
+    // lines stretch, the buttons keep to the right.
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&Image1, &Panel2, &Edit1, &Panel3, &Panel4, &Edit2, &Panel5,
+                                                           &Panel6, &Edit3, &Panel7})
+        c->SetAnchors(ui::akLeft | ui::akTop | ui::akRight);
+    Button1.SetAnchors(ui::akRight | ui::akTop);
+    Button2.SetAnchors(ui::akRight | ui::akTop);
+    SetClientSize(384, 310);
 
     RadioButton1.OnClick = [this] { RadioButton1Click(); };
     RadioButton2.OnClick = [this] { RadioButton2Click(); };

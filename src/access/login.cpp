@@ -32,7 +32,8 @@ Tformlogin::Tformlogin() {
 
     Image1.SetBounds(0, 0, 319, 59);
     Image1.SetPicture(pictures::LoginHeader);
-    ui::Place(Label3, {8, 66, 303, 13}, "  Авторизация отключена.");
+    // Three pixels above the designed place: the domain prompt's second line clears the box's frame.
+    ui::Place(Label3, {8, 63, 303, 13}, "  Авторизация отключена.");
 
     PlaceLine(Panel2, 8, 92, 303, 2);
     PlaceLine(Panel3, 8, 196, 303, 2);

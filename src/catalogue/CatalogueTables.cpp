@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueTables.h"
 
+#include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/text/Codepage.h"
@@ -42,7 +43,10 @@ std::optional<StoredMovement> StoreMovement(const std::string& alias, const Move
         stored.oldStock = item.FieldByName(field::R_current_quant).AsCurrency();
         stored.name = item.FieldByName(field::R_name).AsString();
         stored.isInput = m.isInput.value_or(m.quantity > stored.oldStock);
-        stored.newStock = stored.isInput ? stored.oldStock + m.quantity : stored.oldStock - m.quantity;
+        // A stock beyond the fixed-point range is refused, never wrapped.
+        if (stored.isInput ? __builtin_add_overflow(stored.oldStock, m.quantity, &stored.newStock)
+                           : __builtin_sub_overflow(stored.oldStock, m.quantity, &stored.newStock))
+            throw Exception("Floating point overflow");
 
         db::Query count;
         count.SetDatabaseName(alias);

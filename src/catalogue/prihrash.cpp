@@ -1,5 +1,6 @@
 #include "catalogue/prihrash.h"
 
+#include <exception>
 #include <optional>
 
 #include "access/Services.h"
@@ -155,8 +156,6 @@ Tpriras::ReactivData Tpriras::ReactivFromCode(int32_t code, bool isEquipment) {
     ReactivData item;
     const int count = Table2.RecordCount();
     CodeWrapLength = static_cast<uint8_t>(1 + text::IntToStr(count).size());
-    const db::Field& codeField = Table2.FieldByName(field::R_code);
-    const db::Field& kindField = Table2.FieldByName(field::is_equipment);
     // A text that cannot be read leaves what the item had.
     const auto readText = [this](const char* name, std::string& into) {
         try {
@@ -164,10 +163,12 @@ Tpriras::ReactivData Tpriras::ReactivFromCode(int32_t code, bool isEquipment) {
         } catch (...) {
         }
     };
-    // No early end: the last matching row wins.
-    for (int recNo = 1; recNo <= count; ++recNo) {
+    // The last row whose code and kind match; the engine finds it through the code's index instead of
+    // a walk over every record. A row without a code or kind reads as 0 or false, as a field does.
+    const std::string condition = (code == 0 ? "(R_code=0 OR R_code IS NULL)" : "R_code=" + catalogue::IntCondition(code)) +
+                                  " AND IFNULL(is_equipment,0)=" + catalogue::BoolCondition(isEquipment);
+    if (const int recNo = Table2.FindLastRecNo(condition); recNo > 0) {
         Table2.SetRecNo(recNo);
-        if (codeField.AsInteger() != code || kindField.AsBoolean() != isEquipment) continue;
         item.R_class = Table2.FieldByName(field::R_class).AsInteger();
         item.R_current_quant = Table2.FieldByName(field::R_current_quant).AsCurrency();
         item.R_year_quant = Table2.FieldByName(field::R_year_quant).AsCurrency();
@@ -177,6 +178,8 @@ Tpriras::ReactivData Tpriras::ReactivFromCode(int32_t code, bool isEquipment) {
         readText(field::R_formul, item.R_formul);
         readText(field::R_comment, item.R_comment);
     }
+    // The table ends on its last record, where a walk over it would have left it.
+    Table2.SetRecNo(count);
     return item;
 }
 
@@ -279,8 +282,9 @@ void Tpriras::Button1Click() {
             return;
         }
         InitNewRec();
-    } catch (...) {
-        ui::MessageBox(this, "Ошибка добавления записи: " + os::LastErrorText(), "Ошибка",
+    } catch (const std::exception& e) {
+        // The failure at hand, not whatever some earlier system call left in errno.
+        ui::MessageBox(this, std::string("Ошибка добавления записи: ") + e.what(), "Ошибка",
                        ui::MB_OK | ui::MB_ICONERROR);
     }
 }

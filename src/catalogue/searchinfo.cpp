@@ -109,6 +109,8 @@ Tinfoform::Tinfoform() {
     Button2.OnClick = [this] { Button2Click(); };
     Button2.SetAnchors(ui::akRight | ui::akBottom);
     Button2.Hide();
+    // Wide enough for the whole caption in a window manager's title bar; the anchored boxes follow.
+    SetBounds(Left(), Top(), 500, Height());
 
     OnShow = [this] { FormShow(); };
     OnClose = [this](ui::CloseAction& action) { FormClose(action); };

@@ -1,5 +1,6 @@
 #include "maintenance/fulleditor.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -73,10 +74,15 @@ Tfulledit::Tfulledit() {
     SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
 }
 
+// The table name starts where designed, or further right where our font draws "Выбрана таблица:" wider.
+void Tfulledit::PlaceAfterLabel1(int left, int top) {
+    Label2.SetBounds(std::max(left, Label1.Left() + Label1.Width() + 6), top, Label2.Width(), Label2.Height());
+}
+
 void Tfulledit::NormalPanel() {
     Panel1.SetHeight(41);
     Label1.SetBounds(480, 16, Label1.Width(), Label1.Height());
-    Label2.SetBounds(576, 16, Label2.Width(), Label2.Height());
+    PlaceAfterLabel1(576, 16);
     DBImage1.Hide();
     SpeedButton1.Hide();
     DBImage1.SetAutoDisplay(false);
@@ -87,7 +93,7 @@ void Tfulledit::NormalPanel() {
 void Tfulledit::ImagePanel() {
     Panel1.SetHeight(94);
     Label1.SetBounds(8, 56, Label1.Width(), Label1.Height());
-    Label2.SetBounds(104, 56, Label2.Width(), Label2.Height());
+    PlaceAfterLabel1(104, 56);
     DBImage1.Show();
     SpeedButton1.Show();
     DBImage1.SetDataSource(&DataSource1);

@@ -53,6 +53,7 @@ public:
 
     void ApplyTables();
     void NormalPanel();
+    void PlaceAfterLabel1(int left, int top);
     void ImagePanel();
 
     void FormShow();

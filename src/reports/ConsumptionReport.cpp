@@ -1,6 +1,10 @@
 #include "reports/ConsumptionReport.h"
 
+#include <optional>
+#include <unordered_map>
+
 #include "catalogue/CatalogueTables.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
 #include "reports/ReportPageFrame.h"
@@ -69,28 +73,49 @@ std::vector<std::string> ReportHeader(const ReportColumns& columns) {
 
 std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
                                   const ReportColumns& columns, KindFilter filter) {
-    std::vector<ReportPageFrame::Cells> rows;
     const int count = period.RecordCount();
+    // The lookups read one snapshot, so an item looked up once stands for every movement of its code.
+    std::optional<db::ReadSnapshot> snapshot;
+    if (count > 0) snapshot.emplace(lookup.DatabaseName());
+    std::unordered_map<int32_t, Item> items;
+    std::string page = ReportPageFrame::Head("Отчет по расходу реактивов/оборудования",
+                                             "Отчет по расходам реактивов/оборудования",
+                                             ReportPageFrame::Period{start, end}) +
+                       ReportPageFrame::TableHead(ReportHeader(columns));
+    const db::Field& codeField = period.FieldByName(f::R_code);
+    const db::Field& quantityField = period.FieldByName(f::BS_ioquant);
+    const db::Field& dateField = period.FieldByName(f::BS_date);
+    const db::Field& noteField = period.FieldByName(f::BS_comment);
+    const db::Field& numberField = period.FieldByName(f::BS_code);
+    ReportPageFrame::Cells row;
+    int32_t lastCode = 0;
     for (int recNo = 1; recNo <= count; ++recNo) {
         period.SetRecNo(recNo);
-        const int32_t code = period.FieldByName(f::R_code).AsInteger();
-        const int64_t quantity = period.FieldByName(f::BS_ioquant).AsCurrency();
-        const text::TDateTime date = period.FieldByName(f::BS_date).AsDateTime();
-        const std::string note = period.FieldByName(f::BS_comment).AsString();
-        const int32_t number = period.FieldByName(f::BS_code).AsInteger();
-        const Item item = LookUp(lookup, code);
-        ReportPageFrame::Cells& row = rows.emplace_back();
-        if (!Included(filter, item.isEquipment)) continue;
-        row.push_back(text::IntToStr(number));
-        row.push_back(text::QuantToStr(quantity));
-        if (columns.name) row.push_back(item.name);
-        if (columns.comment) row.push_back(item.comment);
-        if (columns.date) row.push_back(text::DateToStr(date));
-        if (columns.note) row.push_back(note);
-        if (columns.kind) row.push_back(KindWord(item.isEquipment));
+        const int32_t code = codeField.AsInteger();
+        const int64_t quantity = quantityField.AsCurrency();
+        const text::TDateTime date = dateField.AsDateTime();
+        const std::string note = noteField.AsString();
+        const int32_t number = numberField.AsInteger();
+        auto found = items.find(code);
+        if (found == items.end()) found = items.emplace(code, LookUp(lookup, code)).first;
+        lastCode = code;
+        const Item& item = found->second;
+        row.clear();
+        if (Included(filter, item.isEquipment)) {
+            row.push_back(text::IntToStr(number));
+            row.push_back(text::QuantToStr(quantity));
+            if (columns.name) row.push_back(item.name);
+            if (columns.comment) row.push_back(item.comment);
+            if (columns.date) row.push_back(text::DateToStr(date));
+            if (columns.note) row.push_back(note);
+            if (columns.kind) row.push_back(KindWord(item.isEquipment));
+        }
+        ReportPageFrame::AppendRow(page, row);
     }
-    return ReportPageFrame::Page("Отчет по расходу реактивов/оборудования", "Отчет по расходам реактивов/оборудования",
-                                 ReportPageFrame::Period{start, end}, ReportHeader(columns), rows, "Отчет", os::Now());
+    // The lookup query ends on the last movement's item, as when every movement was looked up.
+    if (count > 0) LookUp(lookup, lastCode);
+    page += ReportPageFrame::Foot("Отчет", os::Now());
+    return page;
 }
 
 }  // namespace reports

@@ -7,6 +7,7 @@
 
 namespace db {
 class DataSet;
+class Field;
 class Query;
 }  // namespace db
 
@@ -22,6 +23,16 @@ std::vector<std::string> PlanHeader(const PlanColumns& columns);
 // The cells of the current REACTIV row, as the frame takes them (it escapes them). The percentage
 // of a zero yearly consumption raises the floating-point error (see RemainderPercent.h).
 std::vector<std::string> PlanCells(const db::DataSet& items, const PlanColumns& columns);
+
+// The same for every row of a walk, with the fields looked up once.
+class PlanRow {
+public:
+    explicit PlanRow(const db::DataSet& items);
+    std::vector<std::string> Cells(const PlanColumns& columns) const;
+
+private:
+    const db::Field &isEquipment_, &code_, &name_, &year_, &current_, &comment_;
+};
 
 // Runs "SELECT * FROM REACTIV" on the query and builds the plan page, dated now; empty when there is
 // no item.

@@ -1,7 +1,5 @@
 #include "reports/RemainderPercent.h"
 
-#include <cmath>
-
 #include "platform/Exception.h"
 #include "platform/text/Regional.h"
 
@@ -11,8 +9,7 @@ int64_t RemainderPercent(int64_t currentQuant, int64_t yearQuant) {
     if (yearQuant == 0)
         throw Exception(currentQuant == 0 ? "Invalid floating point operation" : "Floating point division by zero");
     const double percent = text::QuantToDouble(currentQuant) * 100 / text::QuantToDouble(yearQuant);
-    // nearbyint keeps the default rounding mode: halves go to the even neighbour.
-    return static_cast<int64_t>(std::nearbyint(percent * text::QuantScale));
+    return text::QuantFromDouble(percent, text::Halves::ToEven);
 }
 
 }  // namespace reports

@@ -9,7 +9,11 @@ namespace {
 void AppendCells(std::string& out, const ReportPageFrame::Cells& cells, bool escape) {
     for (const std::string& cell : cells) {
         out += "<td>";
-        out += escape ? text::HtmlEscape(cell) : cell;
+        // Most cells have nothing to escape and go in as they are.
+        if (escape && cell.find_first_of("&<>\"") != std::string::npos)
+            out += text::HtmlEscape(cell);
+        else
+            out += cell;
         out += "</td>";
     }
     out += "</tr><tr>";
@@ -42,6 +46,8 @@ std::string ReportPageFrame::Row(const Cells& cells) {
     return out;
 }
 
+void ReportPageFrame::AppendRow(std::string& page, const Cells& cells) { AppendCells(page, cells, true); }
+
 std::string ReportPageFrame::Foot(std::string_view footerWord, text::TDateTime now) {
     std::string out = "</tr></table><br>";
     out += footerWord;
@@ -53,7 +59,7 @@ std::string ReportPageFrame::Page(std::string_view title, std::string_view headi
                                   const std::optional<Period>& period, const Cells& captions,
                                   const std::vector<Cells>& rows, std::string_view footerWord, text::TDateTime now) {
     std::string out = Head(title, heading, period) + TableHead(captions);
-    for (const Cells& row : rows) out += Row(row);
+    for (const Cells& row : rows) AppendRow(out, row);
     out += Foot(footerWord, now);
     return out;
 }

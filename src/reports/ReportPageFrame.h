@@ -30,6 +30,8 @@ public:
     // One row: its cells, then "</tr><tr>"; a row without cells gives "</tr><tr>" alone. Every cell is
     // escaped for HTML (numbers, dates and the fixed words pass through unchanged).
     static std::string Row(const Cells& cells);
+    // The same row appended to a page being written.
+    static void AppendRow(std::string& page, const Cells& cells);
 
     // Closes the table (leaving its empty last row) and names the creation moment:
     // "<footer word> сформирован: <date> <time>".

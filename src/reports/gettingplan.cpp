@@ -19,6 +19,9 @@ Tgetplan::Tgetplan() {
     ui::Place(CheckBox2, {16, 56, 337, 17}, "Считать и отображать % остатка");
     ui::Place(Button1, {278, 112, 75, 25}, "Готово");
     Button1.OnClick = [this] { Button1Click(); };
+    // Wide enough for the whole caption in a window manager's title bar.
+    Button1.SetAnchors(ui::akRight | ui::akTop);
+    SetClientSize(466, 157);
 
     SaveDialog1.SetDefaultExt("htm");
     SaveDialog1.SetFilter("HTML document (*.htm)|*.htm");

@@ -146,20 +146,26 @@ std::string SettingsStore::CrCf(const std::string& source, int mode) {
         return out;
     }
 
-    std::string s = source;
+    std::optional<std::string> plain = Decipher(source);
+    if (!plain) throw ScramblerError{};
+    return *std::move(plain);
+}
+
+std::optional<std::string> SettingsStore::Decipher(const std::string& stored) {
+    std::string s = stored;
     if (s.size() >= 2 && s[s.size() - 2] == '\r') s.resize(s.size() - 2);
-    if (s.empty()) throw ScramblerError{};
+    if (s.empty()) return std::nullopt;
     std::string bytes;
     bytes.reserve(s.size() / 2 + 1);
     for (size_t i = 0; i < s.size(); i += 2) {
         int hi = HexDigit(s[i]);
-        if (hi < 0) throw ScramblerError{};
+        if (hi < 0) return std::nullopt;
         if (i + 1 == s.size()) {
             bytes += static_cast<char>(hi);
             break;
         }
         int lo = HexDigit(s[i + 1]);
-        if (lo < 0) throw ScramblerError{};
+        if (lo < 0) return std::nullopt;
         bytes += static_cast<char>(hi * 16 + lo);
     }
     const auto key = static_cast<unsigned char>(bytes[0]);

@@ -5,6 +5,7 @@
 // file through os::ReplaceFile. The main window inherits these members; they work before it exists.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     static void WriteCf(uint8_t index, const std::string& value);
     // mode 1 enciphers a plain text into the stored line, mode 0 deciphers a stored text.
     static std::string CrCf(const std::string& source, int mode);
+    // CrCf's deciphering alone, without its reseed and waits; nothing when the text is no stored
+    // line (CrCf then fails through the scrambler box).
+    static std::optional<std::string> Decipher(const std::string& stored);
 
     static std::string GetBDName();
     static void SetBDName(const std::string& name);

@@ -150,8 +150,8 @@ void TStartForm::Timer1Timer() {
 void TStartForm::CreateSettingsFile() {
     bool created = false;
     try {
-        // Replaced atomically: a failed write leaves no half-written file behind.
-        created = os::WriteFileAtomic(IniPath(), CrCf(text::LinesText(DefaultIniStorage()), 1));
+        // Saved as every later settings write is: a kill mid-write leaves no half-written or stray file.
+        created = os::ReplaceFile(IniPath(), CrCf(text::LinesText(DefaultIniStorage()), 1));
         if (created) {
             ui::MessageBox(this,
                            "Был создан новый файл настроек со значениями по умолчанию. Необходимо выполнить настройку "

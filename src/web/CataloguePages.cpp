@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "catalogue/CatalogueTables.h"
 #include "platform/Exception.h"
@@ -45,16 +46,16 @@ int32_t CodeToInt(const std::string& code) {
     return static_cast<int32_t>(value);
 }
 
-// One hold on this request's connection for the page's queries; the alias is read once per page so
-// that all of a page's queries see the same database.
+// One hold on this request's connection for the page's queries, which read one snapshot; the alias
+// is read once per page so that all of a page's queries see the same database.
 class PageDatabase {
 public:
-    PageDatabase() : alias_(SettingsStore::GetBDName()), database_(alias_) {}
+    explicit PageDatabase(std::string alias) : alias_(std::move(alias)), snapshot_(alias_) {}
     const std::string& Alias() const { return alias_; }
 
 private:
     std::string alias_;
-    db::Database database_;
+    db::ReadSnapshot snapshot_;
 };
 
 struct PageQuery : db::Query {
@@ -74,7 +75,7 @@ void PoiskExe(http::RequestInfo& req, http::ResponseInfo& res) {
     const int32_t number = CodeToInt(code);
     if (number < 1) throw Exception("Объект не существует.");
 
-    PageDatabase database;
+    PageDatabase database(SettingsStore::GetBDName());
     PageQuery item(database, "SELECT * FROM REACTIV WHERE R_code=:code");
     item.ParamByName("code").SetAsInteger(number);
     item.Open();
@@ -115,81 +116,104 @@ void VvodExe(http::RequestInfo& req, http::ResponseInfo& res) {
 
 void Name2CodeExe(http::RequestInfo& req, http::ResponseInfo& res) {
     const std::string name = WebInterface::SafeWebChar(req.Param("R_name"), 64);
+    res.ContentText = NameSearchPage(SettingsStore::GetBDName(), name);
+}
 
-    PageDatabase database;
+std::string NameSearchPage(const std::string& alias, const std::string& name) {
+    PageDatabase database(alias);
     PageQuery found(database, catalogue::NameSearchSQL);
+    found.SetUniDirectional(true);
     found.ParamByName("Pattern").SetAsString(catalogue::NameSearchPattern(name));
     found.Open();
-    if (found.IsEmpty()) {
-        res.ContentText = "<html>Информация по объекту с именем " + text::HtmlEscape(name) + " не найдена." + BackLink;
-        return;
-    }
+    if (found.Eof()) return "<html>Информация по объекту с именем " + text::HtmlEscape(name) + " не найдена." + BackLink;
     std::string body = ShortHead +
                        "<h2>Результат поиска:</h2><br><table><tr><td><b>Код</b></td><td><b>Название</b></td>"
                        "<td><b>Примечение</b></td></tr>";
-    for (found.First(); !found.Eof(); found.Next())
-        body += "<tr><td>" + found.FieldByName(f::R_code).AsString() + "</td><td>" + Escaped(found, f::R_name) +
-                "</td><td>" + Escaped(found, f::R_comment) + "</td></tr>";
+    const db::Field& code = found.FieldByName(f::R_code);
+    const db::Field& itemName = found.FieldByName(f::R_name);
+    const db::Field& comment = found.FieldByName(f::R_comment);
+    for (; !found.Eof(); found.Next()) {
+        body += "<tr><td>";
+        body += code.AsString();
+        body += "</td><td>";
+        body += text::HtmlEscape(itemName.AsString());
+        body += "</td><td>";
+        body += text::HtmlEscape(comment.AsString());
+        body += "</td></tr>";
+    }
     body += "</table>" + BodyBackLink;
-    res.ContentText = std::move(body);
+    return body;
 }
 
-void PlanExe(http::RequestInfo&, http::ResponseInfo& res) {
-    PageDatabase database;
+void PlanExe(http::RequestInfo&, http::ResponseInfo& res) { res.ContentText = PlanPage(SettingsStore::GetBDName()); }
+
+std::string PlanPage(const std::string& alias) {
+    PageDatabase database(alias);
     PageQuery items(database, "SELECT * FROM REACTIV");
+    items.SetUniDirectional(true);
     items.Open();
-    if (items.IsEmpty()) {
-        res.ContentText = "<html>Информация для составления плана по закупкам отсутствует." + BackLink;
-        return;
-    }
+    if (items.Eof()) return "<html>Информация для составления плана по закупкам отсутствует." + BackLink;
     // The web plan has every column of the desktop plan.
     const reports::PlanColumns columns{true, true};
     std::string body = ReportPageFrame::Head("VELMOR - План по закупкам реактивов/оборудования",
                                              "План по закупкам реактивов/оборудования") +
                        ReportPageFrame::TableHead(reports::PlanHeader(columns));
-    for (items.First(); !items.Eof(); items.Next()) body += ReportPageFrame::Row(reports::PlanCells(items, columns));
+    const reports::PlanRow row(items);
+    for (; !items.Eof(); items.Next()) ReportPageFrame::AppendRow(body, row.Cells(columns));
     body += ReportPageFrame::Foot("План", os::Now());
-    res.ContentText = std::move(body);
+    return body;
 }
 
 void RashodExe(http::RequestInfo&, http::ResponseInfo& res) {
-    const text::TDateTime now = os::Now();
+    res.ContentText = ConsumptionPage(SettingsStore::GetBDName(), os::Now());
+}
+
+std::string ConsumptionPage(const std::string& alias, text::TDateTime now) {
     const text::TDateTime today = text::DateOf(now);
     text::DateParts yearAgo = text::DecodeDateTime(today);
     --yearAgo.year;
     if (yearAgo.month == 2 && yearAgo.day == 29) yearAgo.day = 28;
     const text::TDateTime start = text::EncodeDateTime(yearAgo);
 
-    PageDatabase database;
+    PageDatabase database(alias);
+    // A year of movements is walked once, row by row: only the current one is kept.
     PageQuery moves(database, "");
-    if (reports::LoadPeriod(moves, start, today) == 0) {
-        res.ContentText = "<html>Информация для составления расходной отчетности отсутствует." + BackLink;
-        return;
-    }
+    moves.SetUniDirectional(true);
+    if (reports::LoadPeriod(moves, start, today) == 0)
+        return "<html>Информация для составления расходной отчетности отсутствует." + BackLink;
     std::string body = ReportPageFrame::Head("VELMOR - Отчет по расходу реактивов/оборудования",
                                              "Отчет по расходам реактивов/оборудования",
                                              ReportPageFrame::Period{start, today}) +
                        ReportPageFrame::TableHead({"Код операции", "Кол-во (гр или шт)", "Код предмета", "Название",
                                                    "Дата", "Примечания"});
-    for (moves.First(); !moves.Eof(); moves.Next()) {
-        std::string name;
-        {
-            PageQuery item(database, "SELECT * FROM REACTIV WHERE R_code=:code");
-            item.ParamByName("code").SetAsInteger(moves.FieldByName(f::R_code).AsInteger());
+    // The page reads one snapshot, so each code's name is looked up once.
+    std::unordered_map<int32_t, std::string> names;
+    PageQuery item(database, "SELECT R_name FROM REACTIV WHERE R_code=:code ORDER BY rowid DESC LIMIT 1");
+    const db::Field& number = moves.FieldByName(f::BS_code);
+    const db::Field& quantity = moves.FieldByName(f::BS_ioquant);
+    const db::Field& code = moves.FieldByName(f::R_code);
+    const db::Field& date = moves.FieldByName(f::BS_date);
+    const db::Field& note = moves.FieldByName(f::BS_comment);
+    ReportPageFrame::Cells row(6);
+    for (; !moves.Eof(); moves.Next()) {
+        const int32_t itemCode = code.AsInteger();
+        auto name = names.find(itemCode);
+        if (name == names.end()) {
+            item.Close();
+            item.ParamByName("code").SetAsInteger(itemCode);
             item.Open();
-            if (!item.IsEmpty()) {
-                item.Last();
-                name = item.FieldByName(f::R_name).AsString();
-            }
+            name = names.emplace(itemCode, item.IsEmpty() ? std::string() : item.Fields(0).AsString()).first;
         }
-        body += ReportPageFrame::Row({moves.FieldByName(f::BS_code).AsString(),
-                                      text::QuantToStr(moves.FieldByName(f::BS_ioquant).AsCurrency()),
-                                      moves.FieldByName(f::R_code).AsString(), name,
-                                      text::DateToStr(moves.FieldByName(f::BS_date).AsDateTime()),
-                                      moves.FieldByName(f::BS_comment).AsString()});
+        row[0] = number.AsString();
+        row[1] = text::QuantToStr(quantity.AsCurrency());
+        row[2] = code.AsString();
+        row[3] = name->second;
+        row[4] = text::DateToStr(date.AsDateTime());
+        row[5] = note.AsString();
+        ReportPageFrame::AppendRow(body, row);
     }
     body += ReportPageFrame::Foot("Отчет", now);
-    res.ContentText = std::move(body);
+    return body;
 }
 
 }  // namespace web

@@ -2,7 +2,10 @@
 // The five database pages of the web interface. Each runs on the request's thread with its own
 // connection and queries, all released before the answer leaves. Apart from the movement page, a
 // failure escapes as an exception, which the request handler answers with its database error page.
+#include <string>
+
 #include "platform/http/HttpServer.h"
+#include "platform/text/Regional.h"
 
 namespace web {
 
@@ -17,5 +20,11 @@ void Name2CodeExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponse
 void PlanExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo);
 // "/rashod_exe.htm": the outgoing movements from a year ago to today's midnight.
 void RashodExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo);
+
+// The pages themselves, on the alias given (the request entry points read it from the settings).
+std::string NameSearchPage(const std::string& alias, const std::string& name);
+std::string PlanPage(const std::string& alias);
+// The year up to `now`'s midnight, dated now.
+std::string ConsumptionPage(const std::string& alias, text::TDateTime now);
 
 }  // namespace web

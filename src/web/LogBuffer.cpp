@@ -2,9 +2,29 @@
 
 #include <iterator>
 
-void LogBuffer::Add(std::string line) {
+void LogBuffer::Add(std::string_view line) {
+    std::string escaped = Escape(line);
     std::lock_guard l(lock_);
-    lines_.push_back(std::move(line));
+    lines_.push_back(std::move(escaped));
+}
+
+std::string LogBuffer::Escape(std::string_view line) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(line.size());
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> LogBuffer::TakeAll() {

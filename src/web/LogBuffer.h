@@ -4,11 +4,16 @@
 // write, for putting them back ahead of the lines added meanwhile. No line is lost or written twice.
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class LogBuffer {
 public:
-    void Add(std::string line);
+    // Adds the line escaped, so that whatever a request carries it stays one line of the file.
+    void Add(std::string_view line);
+    // Control bytes other than TAB, and DEL, become "\xHH" (two uppercase hexadecimal digits); the
+    // backslash becomes "\\", so the original bytes can always be read back.
+    static std::string Escape(std::string_view line);
     // Takes every line out, leaving the buffer empty.
     std::vector<std::string> TakeAll();
     // Puts lines taken earlier back at the front, before any line added since.

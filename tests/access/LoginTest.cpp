@@ -302,6 +302,8 @@ TEST_F(LoginDialog, DomainLayoutShowsTheDomainOnItsOwnLineAndFocusesTheBoxToFill
     rounds.push_back([] {
         Tformlogin& f = *formlogin;
         EXPECT_EQ(f.Label3.Caption(), "  Введите имя пользователя и пароль для домена \r\n^CORP:");
+        EXPECT_LT(f.Label3.Top() + f.Label3.Height(), f.Panel2.Top()) << "the second line clears the box's frame";
+        EXPECT_GE(f.Label3.Top(), f.Image1.Top() + f.Image1.Height());
         EXPECT_EQ(f.Edit1.Text(), "root") << "left by the password layout";
         EXPECT_FALSE(f.Edit1.ReadOnly());
         EXPECT_EQ(f.Edit2.Text(), "");

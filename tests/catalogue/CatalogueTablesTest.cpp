@@ -142,6 +142,20 @@ TEST_F(MovementTest, TestFillTakesTheLastRowAndChoosesTheDirectionByTheStock) {
     EXPECT_EQ(stored->newStock, 0);
 }
 
+TEST_F(MovementTest, AStockBeyondTheFixedPointRangeIsRefusedAndNothingIsStored) {
+    db_.Exec("UPDATE REACTIV SET R_current_quant=922337203685477");
+    for (const auto& [input, quant] : {std::pair{true, int64_t{10000}}, {false, -int64_t{10000}}, {false, INT64_MIN}}) {
+        try {
+            catalogue::StoreMovement(db_.Alias(), Make(ItemRule::CodeFirstRow, input, quant));
+            FAIL() << quant;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Floating point overflow");
+        }
+    }
+    EXPECT_EQ(db_.Scalar("SELECT count(*) FROM BALANSE"), "0");
+    EXPECT_EQ(Stocks(), (std::vector<std::string>(4, "922337203685477")));
+}
+
 TEST_F(MovementTest, NumberIsTheRowCountPlusOneAndAMissingItemStoresNothing) {
     db_.Exec("INSERT INTO BALANSE (BS_code) VALUES (1),(2),(40)");
     db_.Exec("DELETE FROM BALANSE WHERE BS_code=2");

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(InfoWindow, LayoutAsCreated) {
     EXPECT_EQ(infoform->Caption(), "Поиск и просмотр информации о реактиве/оборудовании");
-    EXPECT_EQ(infoform->Width(), 435);
+    EXPECT_EQ(infoform->Width(), 500) << "wide enough for the caption in a title bar";
     EXPECT_EQ(infoform->Height(), 430);
     EXPECT_EQ(infoform->Label1.Caption(), "Код предмета:");
     EXPECT_EQ(infoform->Button1.Caption(), "Обзор...");
@@ -62,7 +62,7 @@ TEST_F(InfoWindow, LayoutAsCreated) {
     const int gridHeight = infoform->DBGrid2.Height();
     const int noteWidth = infoform->Edit4.Width();
     const int pictureLeft = infoform->WarnICO.Left();
-    infoform->SetBounds(infoform->Left(), infoform->Top(), 535, 480);
+    infoform->SetBounds(infoform->Left(), infoform->Top(), infoform->Width() + 100, 480);
     EXPECT_EQ(infoform->DBGrid2.Width(), gridWidth + 100);
     EXPECT_EQ(infoform->DBGrid2.Height(), gridHeight + 50);
     EXPECT_EQ(infoform->Edit4.Width(), noteWidth + 100);

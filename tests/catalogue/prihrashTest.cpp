@@ -255,6 +255,34 @@ TEST_F(EntryWindow, ReagentAndEquipmentWithOneCodeAreFoundByKindAndOnlyTheChosen
     EXPECT_EQ(priras->Memo2.Lines().Get(0), "Расход (811): 15шт Штатив лабораторный (код:5), (всего стало -5шт)");
 }
 
+TEST_F(EntryWindow, TheLastMatchingRowIsFoundPastTheFirst65536ItemsAndTheTableEndsOnItsLastRecord) {
+    catalogue.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
+                   "INSERT INTO REACTIV (R_code,R_name,is_equipment,R_class,S_code) "
+                   "SELECT 20000+i, 'Предмет '||i, i%2, 1, 0 FROM n");
+    catalogue.Exec("INSERT INTO REACTIV (R_code,R_name,is_equipment,R_class,S_code) VALUES "
+                   "(5,'Кислота азотная, вторая партия',0,3,0),(5,'Штатив',1,4,0),(NULL,'Без кода',NULL,2,0)");
+    Show();
+    const int count = priras->Table2.RecordCount();
+    ASSERT_GT(count, 70000);
+    TypeCode("5");
+    EXPECT_EQ(priras->Edit1.Text(), "Кислота азотная, вторая партия");
+    EXPECT_EQ(priras->Table4.RecNo(), 3);
+    EXPECT_EQ(priras->Table2.RecNo(), count);
+    ui::test::Click(priras->RadioButton2);
+    EXPECT_EQ(priras->Edit1.Text(), "Штатив");
+    ui::test::Click(priras->RadioButton1);
+    // A row without a code or kind reads as code 0, a reagent.
+    TypeCode("0");
+    EXPECT_EQ(priras->Edit1.Text(), "Без кода");
+    EXPECT_EQ(priras->Table4.RecNo(), 2);
+    TypeCode("90000");
+    EXPECT_EQ(priras->Edit1.Text(), "Предмет 70000");
+    ui::test::Click(priras->RadioButton2);
+    EXPECT_EQ(priras->Edit1.Text(), "") << "code 90000 has no equipment row";
+    TypeCode("89999");
+    EXPECT_EQ(priras->Edit1.Text(), "Предмет 69999");
+}
+
 TEST_F(EntryWindow, SearchButtonAndEnterInTheNameOpenTheSearchDialogForTheEntryWindow) {
     Show();
     TypeCode("3");
@@ -421,7 +449,7 @@ TEST_F(EntryStore, BoxesRefuseAndLeaveTheInputsForCorrection) {
         EXPECT_EQ(dialogs.boxes[0].caption, c.caption);
         EXPECT_EQ(dialogs.boxes[0].icon, std::string(c.caption) == "Ошибка" ? ui::test::BoxIcon::Error
                                                                             : ui::test::BoxIcon::Warning);
-        if (c.text == box3) EXPECT_THAT(dialogs.boxes[0].text, StartsWith(box3));
+        if (c.text == box3) EXPECT_EQ(dialogs.boxes[0].text, box3 + "'" + c.quantity + "' is not a valid " + (c.equipment ? "integer value" : "floating point value"));
         else EXPECT_EQ(dialogs.boxes[0].text, c.text);
         EXPECT_EQ(priras->ComboBox1.Text(), c.code);
         EXPECT_EQ(priras->Edit3.Text(), c.quantity);
@@ -445,6 +473,7 @@ TEST_F(EntryStore, AFailedStockChangeStoresNoMovementEither) {
     Enter("34", "5");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "Ошибка");
+    EXPECT_EQ(dialogs.boxes[0].text, "Ошибка добавления записи: refused") << "the failure at hand, not a stale errno";
     EXPECT_EQ(Count("BALANSE"), "11") << "the movement is rolled back with the stock change";
     EXPECT_EQ(Stock(34, false), "100");
     EXPECT_EQ(priras->Edit3.Text(), "5");

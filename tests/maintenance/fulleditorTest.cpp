@@ -159,7 +159,10 @@ TEST_F(TableEditor, EachTableWithItsLayout) {
             EXPECT_EQ(fulledit->DBImage1.Visible(), c.picture);
             EXPECT_EQ(fulledit->Label1.Left(), c.picture ? 8 : 480);
             EXPECT_EQ(fulledit->Label1.Top(), c.picture ? 56 : 16);
-            EXPECT_EQ(fulledit->Label2.Left(), c.picture ? 104 : 576);
+            // The table name where designed, or further right so that the two labels never run together.
+            EXPECT_GE(fulledit->Label2.Left(), c.picture ? 104 : 576);
+            EXPECT_GE(fulledit->Label2.Left(), fulledit->Label1.Left() + fulledit->Label1.Width() + 4);
+            EXPECT_EQ(fulledit->Label2.Top(), fulledit->Label1.Top());
             EXPECT_EQ(fulledit->DBImage1.DataSource(), c.picture ? &fulledit->DataSource1 : nullptr);
             EXPECT_EQ(fulledit->DBImage1.DataField(), c.picture ? "W_ico" : "");
             EXPECT_EQ(fulledit->DBImage1.AutoDisplay(), c.picture);

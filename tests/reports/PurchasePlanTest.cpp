@@ -68,4 +68,18 @@ TEST_F(PurchasePlan, ZeroYearlyConsumptionFailsThePercentageOnly) {
                    Cells({"5", "Весы", "-2", "2", "оборудование"}) + Cells({"6", "Гиря", "0", "0", "оборудование"})));
 }
 
+TEST_F(PurchasePlan, LargeQuantitiesKeepTheirDigitsAndADifferenceBeyondTheRangeFails) {
+    Item(7, "Много", "", false, 99999999999999, 1);
+    EXPECT_EQ(reports::PurchasePlanPage(items, {}),
+              Plan(Cells({"Код предмета", "Название предмета", "Нужно докупить", "Остаток предмета, ед.", "Тип предмета"}) +
+                   Cells({"7", "Много", "99999999999998", "1", "реактив"})));
+    Item(8, "Слишком много", "", false, 922337203685477, -922337203685477);
+    try {
+        reports::PurchasePlanPage(items, {});
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Floating point overflow");
+    }
+}
+
 }  // namespace

@@ -23,6 +23,13 @@ TEST(RemainderPercentTest, RoundsToFourDecimalsHalvesToEven) {
         EXPECT_EQ(reports::RemainderPercent(c.current, c.year), c.percent) << c.current << '/' << c.year;
 }
 
+TEST(RemainderPercentTest, ExactHalvesGoToTheEvenNeighbourAndHugeQuotientsFail) {
+    EXPECT_EQ(reports::RemainderPercent(1, 2000000), 0);   // 0.00005
+    EXPECT_EQ(reports::RemainderPercent(3, 2000000), 2);   // 0.00015
+    EXPECT_EQ(reports::RemainderPercent(999999999999990000, 1000000), 999999999999990000);
+    EXPECT_THROW(reports::RemainderPercent(999999999999990000, 1), EConvertError);
+}
+
 TEST(RemainderPercentTest, ZeroYearlyQuantityFails) {
     try {
         reports::RemainderPercent(10000, 0);

@@ -181,7 +181,7 @@ TEST_F(ReportWindows, FailuresReachTheErrorBoxAndLeaveTheWindowOpen) {
     const Case cases[] = {
         {"an unwritable file",
          [&] { dialogs.files.push_back(catalogue.Folder().file("missing/report.htm")); },
-         "Cannot create file \"" + catalogue.Folder().file("missing/report.htm") + "\". No such file or directory"},
+         "Cannot create file \"" + catalogue.Folder().file("missing/report.htm") + "\". Нет такого файла или каталога"},
         {"a failing query", [&] { catalogue.Exec("DROP TABLE BALANSE"); }, "no such table: BALANSE"},
     };
     for (const Case& c : cases) {
@@ -270,7 +270,7 @@ TEST_F(ReportWindows, PlanIsSavedConfirmedAndTheWindowCloses) {
                   Cells({"7", "Колба &lt;малая&gt;", "6", "4", "40", "хрупкая", "оборудование"}) +
                   "</tr></table><br>План сформирован: 10.03.2026 14:05:09</body></html>");
     ExpectDone("План успешно сохранен под именем `" + catalogue.Folder().file("plan.htm") + "`.", plan);
-    EXPECT_EQ(plan.ClientWidth(), 369);
+    EXPECT_EQ(plan.ClientWidth(), 466) << "wide enough for the caption in a title bar";
     EXPECT_EQ(plan.ClientHeight(), 157);
 }
 

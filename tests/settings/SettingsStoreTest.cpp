@@ -177,6 +177,15 @@ TEST_F(SettingsStoreTest, LineBeyondTheTextFailsAndLeavesTheFileAlone) {
     EXPECT_EQ(IniBytes(), before);
 }
 
+// The deciphering alone refuses what the scrambler refuses, without ending anything.
+TEST_F(SettingsStoreTest, DecipherAloneReadsAStoredLineAndRefusesADamagedOne) {
+    const std::string good = EncipherIndependently("Hello\r\n", 3);
+    EXPECT_EQ(SettingsStore::Decipher(good), "Hello\r\n");
+    EXPECT_EQ(SettingsStore::Decipher(good + "\r\n"), "Hello\r\n");
+    for (const std::string& damaged : {std::string(), std::string("\r\n"), good + "\r\n" + good, good.substr(0, 9) + "G"})
+        EXPECT_EQ(SettingsStore::Decipher(damaged), std::nullopt) << damaged;
+}
+
 TEST_F(SettingsStoreTest, MissingFileIsAReadFailure) {
     EXPECT_EQ(SettingsStore::ReadCf(3), "");
     ASSERT_EQ(boxes.size(), 1u);

@@ -281,6 +281,34 @@ TEST_F(CataloguePagesTest, ConsumptionOfTheLastYear) {
                   "</tr></table><br>Отчет сформирован: 17.12.2026 10:20:30</body></html>");
 }
 
+TEST_F(CataloguePagesTest, ConsumptionOfTheLastYearOverMoreRowsThanABlockCacheHeld) {
+    // 70,000 movements of 1,000 codes, each code on two item rows whose last one names it; the page is
+    // what one statement with the name as a subquery yields.
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
+            "INSERT INTO REACTIV (R_code,R_name) SELECT (i-1)%1000, 'Предмет '||i FROM n");
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
+            "INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) "
+            "SELECT i, (i*7)%1013, i%50=0, i%50+1, datetime('2025-12-16','+'||(i*450)||' seconds'), 'Расход '||i FROM n");
+    const std::string rows = db.Scalar(
+        "SELECT group_concat(r,'') FROM (SELECT '<td>'||BS_code||'</td><td>'||CAST(BS_ioquant AS INTEGER)||'</td><td>'||"
+        "R_code||'</td><td>'||IFNULL((SELECT R_name FROM REACTIV r WHERE r.R_code=b.R_code ORDER BY rowid DESC LIMIT 1),'')"
+        "||'</td><td>'||strftime('%d.%m.%Y',BS_date)||'</td><td>'||BS_comment||'</td></tr><tr>' AS r FROM BALANSE b "
+        "WHERE BS_date BETWEEN '2025-12-17 00:00:00' AND '2026-12-17 00:00:00' AND BS_isinput=0 ORDER BY BS_date)");
+    ASSERT_GT(std::stoi(db.Scalar("SELECT count(*) FROM BALANSE WHERE BS_date>='2025-12-17' AND BS_isinput=0")), 65536);
+    // The same page from the shipped catalogue and from a user's database without its indexes.
+    for (const char* drop : {"", "DROP INDEX BALANSE_BS_date", "DROP INDEX REACTIV_R_code"}) {
+        if (*drop) db.Exec(drop);
+        const Answer a = Get("/rashod_exe.htm");
+        EXPECT_EQ(a.status, 200) << drop;
+        const std::string head = "<td>Примечания</td></tr><tr>", foot = "</tr></table><br>Отчет сформирован";
+        const size_t from = a.body.find(head), to = a.body.find(foot);
+        ASSERT_NE(from, std::string::npos) << drop;
+        ASSERT_NE(to, std::string::npos) << drop;
+        EXPECT_TRUE(a.body.substr(from + head.size(), to - from - head.size()) == rows)
+            << drop << "\n" << a.body.substr(from, 600) << "\n" << rows.substr(0, 600);
+    }
+}
+
 TEST_F(CataloguePagesTest, ConsumptionPeriodFrom29FebruaryStartsOn28February) {
     const text::TDateTime leapDay = text::EncodeDateTime({2028, 2, 29, 8, 0, 0, 0});
     os::SetFixedNow(&leapDay);
@@ -302,6 +330,21 @@ TEST_F(CataloguePagesTest, UnreachableDatabaseGivesTheErrorPages) {
     const Answer a = Post("/vvod_exe.htm", {{"R_code", "7"}, {"is_rashod", "True"}, {"BS_ioquant", "2"}});
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(a.body, MovementError);
+}
+
+TEST_F(CataloguePagesTest, LargeQuantitiesShowTheirOwnDigitsAndHugeOnesAreRefused) {
+    db.Exec("INSERT INTO REACTIV (R_code,R_name,R_year_quant,R_current_quant,is_equipment) VALUES "
+            "(20,'Много',99999999999999,-99999999999155,'True'),(21,'Слишком много',1,1e300,'True')");
+    db.Exec("INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date) VALUES (1,20,'False',99999999999999,'2026-12-01 00:00:00')");
+    Answer a = Get("/poisk_exe.htm?R_code=20");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_NE(a.body.find("Годовая норма расхода: 99999999999999<br>Текущее количество: -99999999999155<"), std::string::npos)
+        << a.body;
+    a = Get("/rashod_exe.htm");
+    EXPECT_NE(a.body.find("<td>1</td><td>99999999999999</td><td>20</td>"), std::string::npos) << a.body;
+    a = Get("/poisk_exe.htm?R_code=21");
+    EXPECT_EQ(a.status, 400);
+    EXPECT_EQ(a.body, DatabaseError);
 }
 
 }  // namespace

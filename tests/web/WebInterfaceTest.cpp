@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -241,6 +242,44 @@ TEST_F(WebInterfaceTest, EveryRequestLeavesOneLogLineWhileLoggingIsOn) {
     EXPECT_FALSE(httptest::Exchange(port, "DELETE /index.htm HTTP/1.1\r\n\r\n").answered);
     EXPECT_FALSE(httptest::Exchange(port, "GET /index.htm HTTP/1.1\r\nAuthorization: Bearer x\r\n\r\n").answered);
     EXPECT_TRUE(WebInterface::WebLogBuffer.TakeAll().empty());
+}
+
+// Reads an escaped log value back into its bytes.
+std::string Unescaped(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && s[i + 1] == 'x') {
+            out += static_cast<char>(std::stoi(std::string(s.substr(i + 2, 2)), nullptr, 16));
+            i += 3;
+        } else {
+            out += s[i];
+            i += s[i] == '\\';
+        }
+    }
+    return out;
+}
+
+TEST_F(WebInterfaceTest, ControlCharactersInLoggedValuesAreEscapedSoARequestIsOneLine) {
+    SettingsStore::SetWSLogState(true);
+    users.PasswordOnly();
+    // No ":" in the name: Basic credentials split there.
+    const std::string user = std::string("Мария\r\n09.00> Login[admin@10.0.0.1]") + '\0' + "\x01\x1F\x7F\tD\\x0D";
+    const std::string request = "GET /index.htm?a=%0D%0A HTTP/1.1\r\n"
+                                "Authorization: Basic " + httptest::Base64(user + ":тайна") + "\r\n"
+                                "User-Agent: Браузер\\2\r\n\r\n";
+    EXPECT_EQ(httptest::Exchange(port, request).status, 401);
+    WebInterface::Timer2Timer();
+
+    const std::string log = folder.ReadLog();
+    const std::vector<std::string> lines = text::SplitLines(log);
+    ASSERT_EQ(lines.size(), 2u) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+    EXPECT_EQ(log.find('\0'), std::string::npos);
+    const std::string& line = lines[1];
+    const std::string escapedUser = "Мария\\x0D\\x0A09.00> Login[admin@10.0.0.1]\\x00\\x01\\x1F\\x7F\tD\\\\x0D";
+    EXPECT_EQ(line.substr(line.find("> ")), "> Login[" + escapedUser + "@127.0.0.1] RawHttpCmd[GET /index.htm?a=%0D%0A HTTP/1.1] "
+                                            "Ref[] X-Forwarded-For[] X-Real-IP[] UserAgent[Браузер\\\\2]");
+    EXPECT_EQ(Unescaped(escapedUser), user);
 }
 
 TEST_F(WebInterfaceTest, FailureBeforeThePagesBecomesAnInternalServerError) {

@@ -71,6 +71,7 @@ Connection::Connection(const std::string& path) {
         db_ = nullptr;
         throw EDatabaseError(text::FromUtf8(message) + ": " + path);
     }
+    hold_ = std::make_unique<os::FileHold>(path);
     try {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -85,6 +86,7 @@ Connection::Connection(const std::string& path) {
 }
 
 Connection::~Connection() {
+    for (const Cached& c : cache_) sqlite3_finalize(c.stmt);
     sqlite3_finalize(dataVersion_);
     sqlite3_close(db_);
 }
@@ -133,25 +135,92 @@ uint64_t Connection::DataVersion() {
     return (others << 32) ^ static_cast<uint64_t>(sqlite3_total_changes64(db_));
 }
 
-Statement::Statement(Connection& connection, std::string_view utf8) : connection_(connection) {
+sqlite3_stmt* Connection::Take(std::string_view utf8) {
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if (it->busy || it->sql != utf8) continue;
+        it->busy = true;
+        cache_.splice(cache_.begin(), cache_, it);
+        return it->stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(connection.Handle(), utf8.data(), static_cast<int>(utf8.size()), &stmt_, &tail) !=
-        SQLITE_OK)
-        connection.Fail();
-    if (!stmt_) throw EDatabaseError("The statement text is empty");
+    if (sqlite3_prepare_v3(db_, utf8.data(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           &tail) != SQLITE_OK)
+        Fail();
+    if (!stmt) throw EDatabaseError("The statement text is empty");
     const char* end = utf8.data() + utf8.size();
     if (tail && tail < end) {
         sqlite3_stmt* next = nullptr;
-        const int rc = sqlite3_prepare_v2(connection.Handle(), tail, static_cast<int>(end - tail), &next, nullptr);
+        const int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, nullptr);
         sqlite3_finalize(next);
         if (rc != SQLITE_OK || next) {
-            sqlite3_finalize(stmt_);
+            sqlite3_finalize(stmt);
             throw EDatabaseError("Only one statement can be run at a time");
+        }
+    }
+    ++prepared_;
+    cache_.push_front(Cached{std::string(utf8), stmt, true});
+    return stmt;
+}
+
+void Connection::Give(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    size_t idle = 0;
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->stmt == stmt) it->busy = false;
+        if (!it->busy && ++idle > kCacheSize) {
+            sqlite3_finalize(it->stmt);
+            it = cache_.erase(it);
+        } else {
+            ++it;
         }
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+ValueView ReadColumn(sqlite3_stmt* stmt, int column) {
+    switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER: return ValueView{Value::Int, sqlite3_column_int64(stmt, column), 0, {}};
+        case SQLITE_FLOAT: return ValueView{Value::Real, 0, sqlite3_column_double(stmt, column), {}};
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            return ValueView{Value::Text, 0, 0,
+                             std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))};
+        }
+        case SQLITE_BLOB: {
+            const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+            const auto length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
+            return ValueView{Value::Blob, 0, 0, length ? std::string_view(blob, length) : std::string_view()};
+        }
+        default: return {};
+    }
+}
+
+void ReadColumn(sqlite3_stmt* stmt, int column, Value& into) {
+    const ValueView v = ReadColumn(stmt, column);
+    into.kind = v.kind;
+    into.i = v.i;
+    into.r = v.r;
+    into.bytes.assign(v.bytes);
+}
+
+int BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
+    switch (v.kind) {
+        case Value::Null: return sqlite3_bind_null(stmt, index);
+        case Value::Int: return sqlite3_bind_int64(stmt, index, v.i);
+        case Value::Real: return sqlite3_bind_double(stmt, index, v.r);
+        case Value::Text:
+            return sqlite3_bind_text(stmt, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+        case Value::Blob:
+            return sqlite3_bind_blob(stmt, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+    }
+    return SQLITE_MISUSE;
+}
+
+Statement::Statement(Connection& connection, std::string_view utf8)
+    : connection_(connection), stmt_(connection.Take(utf8)) {}
+
+Statement::~Statement() { connection_.Give(stmt_); }
 
 bool Statement::Step() {
     const int rc = sqlite3_step(stmt_);

@@ -1,15 +1,19 @@
 #pragma once
-// Internal to platform/db: one SQLite connection and its statements. Nothing outside this folder
-// includes this header, so SQLite stays behind the layer.
+// Internal to platform/db: one SQLite connection and its statements. Nothing outside this folder but
+// its tests and the benchmarks includes this header, so SQLite stays behind the layer.
 //
 // Threading: a connection belongs to the thread that opened it. Connection::ForAlias hands every
 // dataset of one thread the same connection for an alias while any of them holds it; the last
 // holder to let go closes it. Other threads get connections of their own; while a PooledHold lives on
 // a thread, it gets the hold's pooled connection instead, which serves one thread at a time.
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/db/DataSet.h"
+#include "platform/os/HeldFiles.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,16 +40,44 @@ public:
     // Changes when this connection or another one has committed a change since the last call
     // that returned the same value.
     uint64_t DataVersion();
+    // How many statements this connection has prepared so far; a statement taken from the cache
+    // does not count.
+    uint64_t Prepared() const { return prepared_; }
 
 private:
+    friend class Statement;
+    // Prepared statements by their text, most recently used first. A statement in use is never
+    // handed out twice; idle ones beyond kCacheSize are finalized, the least recently used first.
+    struct Cached {
+        std::string sql;
+        sqlite3_stmt* stmt;
+        bool busy;
+    };
+    static constexpr size_t kCacheSize = 64;
+    sqlite3_stmt* Take(std::string_view utf8);
+    void Give(sqlite3_stmt* stmt);
+
     sqlite3* db_ = nullptr;
+    // Keeps the program's own file operations away from the file while the engine has it open.
+    std::unique_ptr<os::FileHold> hold_;
     sqlite3_stmt* dataVersion_ = nullptr;
+    std::list<Cached> cache_;
+    uint64_t prepared_ = 0;
 };
 
-// A prepared statement that is always reset after use, so no read transaction outlives a call.
+// A column of the row a statement stands on, as the engine stores it. Texts and blobs point into
+// the engine's memory and stay valid until the statement steps or is reset.
+ValueView ReadColumn(sqlite3_stmt* stmt, int column);
+// The same copied into a value kept from the last row, whose text buffer is reused.
+void ReadColumn(sqlite3_stmt* stmt, int column, Value& into);
+// Binds a value in its stored form to a parameter (numbered from 1); the engine keeps a copy.
+int BindValue(sqlite3_stmt* stmt, int index, const Value& v);
+
+// A prepared statement, taken from the connection's cache (or prepared and then kept there) and
+// reset when it goes back, so no read transaction outlives its use.
 class Statement {
 public:
-    // Prepares one statement; text after it other than blanks and comments is refused.
+    // One statement; text after it other than blanks and comments is refused.
     Statement(Connection& connection, std::string_view utf8);
     ~Statement();
     Statement(const Statement&) = delete;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
+#include <charconv>
 
 #include "platform/Exception.h"
 #include "platform/db/Connection.h"
@@ -53,9 +53,16 @@ std::string Display(const ValueView& v, FieldType type) {
         case Value::Null: return {};
         case Value::Int:
             if (type == FieldType::Boolean) return v.i ? "True" : "False";
-            if (type == FieldType::Currency) return text::QuantToStr(v.i * text::QuantScale);
             return text::IntToStr(v.i);
-        case Value::Real: return text::QuantToStr(text::QuantFromDouble(v.r));
+        case Value::Real:
+            // Shown, not converted: a number beyond the fixed-point range appears as it is stored.
+            try {
+                return text::QuantToStr(text::QuantFromDouble(v.r));
+            } catch (const EConvertError&) {
+                char buf[32];
+                const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.r);
+                return std::string(buf, ec == std::errc() ? end : buf);
+            }
         case Value::Text: return type == FieldType::DateTime ? FormatDateText(v.bytes) : text::FromUtf8(v.bytes);
         case Value::Blob: return std::string(v.bytes);
     }
@@ -96,7 +103,7 @@ int64_t Field::AsLargeInt() const {
     switch (v.kind) {
         case Value::Null: return 0;
         case Value::Int: return v.i;
-        case Value::Real: return std::llround(v.r);
+        case Value::Real: return text::RoundToInt64(v.r);
         case Value::Text: return text::StrToInt64(text::FromUtf8(v.bytes));
         case Value::Blob: break;
     }
@@ -114,7 +121,7 @@ int64_t Field::AsCurrency() const {
     const ValueView v = Read();
     switch (v.kind) {
         case Value::Null: return 0;
-        case Value::Int: return v.i * text::QuantScale;
+        case Value::Int: return text::QuantFromWhole(v.i);
         case Value::Real: return text::QuantFromDouble(v.r);
         case Value::Text: return text::StrToQuant(text::FromUtf8(v.bytes));
         case Value::Blob: break;
@@ -138,8 +145,8 @@ text::TDateTime Field::AsDateTime() const {
     const ValueView v = Read();
     switch (v.kind) {
         case Value::Null: return 0;
-        case Value::Int: return static_cast<double>(v.i);
-        case Value::Real: return v.r;
+        case Value::Int: return text::CheckDateTime(static_cast<double>(v.i));
+        case Value::Real: return text::CheckDateTime(v.r);
         case Value::Text: {
             text::TDateTime t = 0;
             if (ParseIsoDateTime(v.bytes, t)) return t;  // the stored form, read without a copy
@@ -175,7 +182,7 @@ void Field::SetAsLargeInt(int64_t value) {
     switch (type_) {
         case FieldType::Integer: return Write(Int(value));
         case FieldType::Boolean: return Write(Int(value != 0));
-        case FieldType::Currency: return Write(Real(value * text::QuantScale));
+        case FieldType::Currency: return Write(Real(text::QuantFromWhole(value)));
         case FieldType::String: return Write(Text(text::IntToStr(value)));
         default: break;
     }
@@ -186,8 +193,8 @@ void Field::SetAsLargeInt(int64_t value) {
 void Field::SetAsCurrency(int64_t value) {
     switch (type_) {
         case FieldType::Currency: return Write(Real(value));
-        case FieldType::Integer:
-            return Write(Int(std::llround(static_cast<double>(value) / text::QuantScale)));
+        case FieldType::Integer:  // rounded, halves away from zero
+            return Write(Int(value / text::QuantScale + value % text::QuantScale / (text::QuantScale / 2)));
         case FieldType::String: return Write(Text(text::QuantToStr(value)));
         default: break;
     }

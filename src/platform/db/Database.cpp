@@ -25,6 +25,12 @@ void Database::StartTransaction() {
     started_ = true;
 }
 
+void Database::StartRead() {
+    if (InTransaction()) throw EDatabaseError("A transaction is already active");
+    connection_->Exec("BEGIN");
+    started_ = true;
+}
+
 void Database::Commit() {
     connection_->Exec("COMMIT");
     started_ = false;
@@ -33,6 +39,22 @@ void Database::Commit() {
 void Database::Rollback() {
     started_ = false;
     if (InTransaction()) connection_->Exec("ROLLBACK");
+}
+
+ReadSnapshot::ReadSnapshot(const std::string& alias) : database_(alias) {
+    if (!database_.InTransaction()) {
+        database_.StartRead();
+        began_ = true;
+    }
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    if (!began_) return;
+    try {
+        database_.Commit();
+    } catch (const EDatabaseError&) {
+        // A read transaction holds nothing to keep; the Database rolls it back.
+    }
 }
 
 bool Database::InTransaction() const { return sqlite3_get_autocommit(connection_->Handle()) == 0; }

@@ -27,6 +27,9 @@ public:
     // BEGIN IMMEDIATE: takes the write lock at once (waiting for another writer), so the reads made
     // inside the transaction stay true until it commits.
     void StartTransaction();
+    // BEGIN: a read transaction, so that every statement until Commit or Rollback reads the one
+    // snapshot taken by the first of them (a report's or a page's queries agree with each other).
+    void StartRead();
     void Commit();
     void Rollback();
     bool InTransaction() const;
@@ -34,6 +37,20 @@ public:
 private:
     std::shared_ptr<Connection> connection_;
     bool started_ = false;
+};
+
+// One snapshot for the reads of a report or a page, from here to the end of the scope: a read
+// transaction, unless the thread's connection is in a transaction already (which then serves).
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(const std::string& alias);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    Database database_;
+    bool began_ = false;
 };
 
 }  // namespace db

@@ -169,19 +169,7 @@ void Query::BindParams(sqlite3_stmt* stmt) {
         for (Param& p : params_)
             if (text::UpperCase(p.name_) == text::UpperCase(name)) param = &p;
         if (!param || !param->bound_) throw EDatabaseError("No value for parameter '" + name + "'");
-        const Value v = param->Stored();
-        int rc = SQLITE_OK;
-        switch (v.kind) {
-            case Value::Null: rc = sqlite3_bind_null(stmt, i); break;
-            case Value::Int: rc = sqlite3_bind_int64(stmt, i, v.i); break;
-            case Value::Real: rc = sqlite3_bind_double(stmt, i, v.r); break;
-            case Value::Text:
-                rc = sqlite3_bind_text(stmt, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-                break;
-            case Value::Blob:
-                rc = sqlite3_bind_blob(stmt, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-                break;
-        }
+        const int rc = BindValue(stmt, i, param->Stored());
         if (rc != SQLITE_OK) Conn().Fail();
     }
 }
@@ -204,45 +192,37 @@ uint64_t Query::Keep(const void* data, size_t length) {
 }
 
 void Query::DoOpen() {
-    Statement stmt(Conn(), text::ToUtf8(SQL.Text()));
-    sqlite3_stmt* s = stmt.Get();
+    auto stmt = std::make_unique<Statement>(Conn(), text::ToUtf8(SQL.Text()));
+    sqlite3_stmt* s = stmt->Get();
     const int columns = sqlite3_column_count(s);
     if (columns == 0) throw EDatabaseError("The statement returns no result set");
     BindParams(s);
     DoClose();
     std::vector<Value::Kind> firstKinds(static_cast<size_t>(columns), Value::Null);
-    while (stmt.Step()) {
-        for (int c = 0; c < columns; ++c) {
-            Cell& cell = NewCell();
-            cell.length = 0;
-            switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER:
-                    cell.kind = Value::Int;
-                    cell.i = sqlite3_column_int64(s, c);
-                    break;
-                case SQLITE_FLOAT:
-                    cell.kind = Value::Real;
-                    cell.r = sqlite3_column_double(s, c);
-                    break;
-                case SQLITE_TEXT: {
-                    const unsigned char* text = sqlite3_column_text(s, c);
-                    cell.kind = Value::Text;
-                    cell.length = static_cast<uint32_t>(sqlite3_column_bytes(s, c));
-                    cell.at = Keep(text, cell.length);
-                    break;
+    if (uniDirectional_) {
+        // Only the current row is kept; the statement stays on the next one.
+        cursor_ = std::move(stmt);
+        ahead_ = cursor_->Step();
+        if (ahead_)
+            for (int c = 0; c < columns; ++c) firstKinds[static_cast<size_t>(c)] = ReadColumn(s, c).kind;
+        row_.assign(static_cast<size_t>(columns), Value{});
+    } else {
+        while (stmt->Step()) {
+            for (int c = 0; c < columns; ++c) {
+                const ValueView v = ReadColumn(s, c);
+                Cell& cell = NewCell();
+                cell.kind = v.kind;
+                cell.length = 0;
+                if (v.kind == Value::Int) cell.i = v.i;
+                if (v.kind == Value::Real) cell.r = v.r;
+                if (v.kind == Value::Text || v.kind == Value::Blob) {
+                    cell.length = static_cast<uint32_t>(v.bytes.size());
+                    cell.at = Keep(v.bytes.data(), v.bytes.size());
                 }
-                case SQLITE_BLOB: {
-                    const void* blob = sqlite3_column_blob(s, c);
-                    cell.kind = Value::Blob;
-                    cell.length = static_cast<uint32_t>(sqlite3_column_bytes(s, c));
-                    cell.at = Keep(blob, cell.length);
-                    break;
-                }
-                default: cell.kind = Value::Null; break;
+                if (firstKinds[static_cast<size_t>(c)] == Value::Null) firstKinds[static_cast<size_t>(c)] = v.kind;
             }
-            if (firstKinds[static_cast<size_t>(c)] == Value::Null) firstKinds[static_cast<size_t>(c)] = cell.kind;
+            ++rowCount_;
         }
-        ++rowCount_;
     }
     for (int c = 0; c < columns; ++c) {
         FieldType type = FieldTypeFromKind(firstKinds[static_cast<size_t>(c)]);
@@ -253,21 +233,43 @@ void Query::DoOpen() {
 }
 
 void Query::DoClose() {
+    cursor_.reset();
+    ahead_ = false;
+    row_.clear();
     cells_.clear();
     cellCount_ = 0;
     bytes_.clear();
     rowCount_ = 0;
 }
 
+int Query::DoRecordCount() { return static_cast<int>(rowCount_) + (ahead_ ? 1 : 0); }
+
 bool Query::DoFetch(int recNo) {
+    if (cursor_) {
+        if (static_cast<size_t>(recNo) == rowCount_ && recNo > 0) return true;
+        if (static_cast<size_t>(recNo) != rowCount_ + 1 || !ahead_)
+            throw EDatabaseError("Operation not allowed on a unidirectional dataset");
+        sqlite3_stmt* s = cursor_->Get();
+        for (size_t c = 0; c < row_.size(); ++c) ReadColumn(s, static_cast<int>(c), row_[c]);
+        ++rowCount_;
+        ahead_ = cursor_->Step();
+        return true;
+    }
     if (recNo < 1 || static_cast<size_t>(recNo) > rowCount_) return false;
     current_ = static_cast<size_t>(recNo - 1);
     return true;
 }
 
-ValueView Query::DoCell(int field) const { return View(current_, field); }
+ValueView Query::DoCell(int field) const {
+    if (cursor_) {
+        const Value& v = row_[static_cast<size_t>(field)];
+        return ValueView{v.kind, v.i, v.r, v.bytes};
+    }
+    return View(current_, field);
+}
 
 ValueView Query::DoPeek(int recNo, int field) {
+    if (cursor_) return static_cast<size_t>(recNo) == rowCount_ ? DoCell(field) : ValueView{};
     if (recNo < 1 || static_cast<size_t>(recNo) > rowCount_) return {};
     return View(static_cast<size_t>(recNo - 1), field);
 }
@@ -284,6 +286,12 @@ ValueView Query::View(size_t row, int field) const {
         }
         default: return {};
     }
+}
+
+void Query::SetUniDirectional(bool value) {
+    if (value == uniDirectional_) return;
+    if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
+    uniDirectional_ = value;
 }
 
 void Query::ExecSQL() {

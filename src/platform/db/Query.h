@@ -15,6 +15,7 @@ struct sqlite3_stmt;
 namespace db {
 
 class Query;
+class Statement;
 
 // A named parameter. Setting a value also sets its type; a date-time parameter is bound in the stored
 // date form, so it compares correctly with stored dates.
@@ -83,10 +84,18 @@ public:
     // Rows changed by the last ExecSQL.
     int RowsAffected() const { return rowsAffected_; }
 
+    // A unidirectional query keeps only the current row and reads the next one as Next moves on, so
+    // a result of any size costs the memory of one row. It moves forward only (another move raises
+    // EDatabaseError), and its record count is the rows read so far plus one while more follow. It
+    // holds its statement, and with it a read transaction, until it reaches the end or is closed.
+    // Refused while the query is open.
+    bool UniDirectional() const { return uniDirectional_; }
+    void SetUniDirectional(bool value);
+
 protected:
     void DoOpen() override;
     void DoClose() override;
-    int DoRecordCount() override { return static_cast<int>(rowCount_); }
+    int DoRecordCount() override;
     bool DoFetch(int recNo) override;
     ValueView DoCell(int field) const override;
     ValueView DoPeek(int recNo, int field) override;
@@ -114,6 +123,10 @@ private:
     void BindParams(sqlite3_stmt* stmt);
 
     std::vector<Param> params_;
+    bool uniDirectional_ = false;
+    std::unique_ptr<Statement> cursor_;  // unidirectional: stands on the row after the current one
+    bool ahead_ = false;                 // unidirectional: that row exists
+    std::vector<Value> row_;             // unidirectional: the current row
     std::vector<std::unique_ptr<Cell[]>> cells_;
     size_t cellCount_ = 0;
     std::vector<std::string> bytes_;

@@ -1,7 +1,6 @@
 #include "platform/db/Storage.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/Exception.h"
 #include "platform/text/Codepage.h"
@@ -28,7 +27,7 @@ bool ParseIsoDateTime(std::string_view s, text::TDateTime& out) {
     };
     text::DateParts p;
     if ((s.size() == 19 || s.size() == 10) && s[4] == '-' && s[7] == '-' && digits(0, 4, p.year) &&
-        digits(5, 2, p.month) && digits(8, 2, p.day) && p.month >= 1 && p.month <= 12 && p.day >= 1 &&
+        digits(5, 2, p.month) && digits(8, 2, p.day) && p.year >= 1 && p.month >= 1 && p.month <= 12 && p.day >= 1 &&
         p.day <= 31) {
         if (s.size() == 10 ||
             (s[10] == ' ' && s[13] == ':' && s[16] == ':' && digits(11, 2, p.hour) && digits(14, 2, p.minute) &&
@@ -50,20 +49,27 @@ text::TDateTime StrToDateTime(std::string_view s) {
     const size_t blank = s.find(' ');
     text::TDateTime date = text::StrToDate(s.substr(0, blank));
     if (blank == std::string_view::npos) return date;
-    int h = 0, m = 0, sec = 0, used = 0;
-    const std::string time(s.substr(blank + 1));
+    // The regional long time: hours and minutes, seconds optional, 1 or 2 digits each.
+    const std::string_view time = s.substr(blank + 1);
     const char sep = text::Regional().TimeSeparator;
-    const std::string pattern = std::string("%d") + sep + "%d%n";
-    if (std::sscanf(time.c_str(), pattern.c_str(), &h, &m, &used) == 2) {
-        int more = 0;
-        const std::string secPattern = std::string(1, sep) + "%d%n";
-        if (time[static_cast<size_t>(used)] == sep &&
-            std::sscanf(time.c_str() + used, secPattern.c_str(), &sec, &more) == 1)
-            used += more;
-        if (static_cast<size_t>(used) == time.size() && h >= 0 && h < 24 && m >= 0 && m < 60 && sec >= 0 &&
-            sec < 60)
-            return date + (h * 3600 + m * 60 + sec) / 86400.0;
+    int parts[3] = {0, 0, 0};
+    size_t i = 0;
+    int count = 0;
+    for (; count < 3; ++count) {
+        if (count > 0) {
+            if (i == time.size() || time[i] != sep) break;
+            ++i;
+        }
+        const size_t start = i;
+        while (i < time.size() && i - start < 2 && time[i] >= '0' && time[i] <= '9')
+            parts[count] = parts[count] * 10 + (time[i++] - '0');
+        if (i == start) {
+            count = 0;  // a separator without digits after it
+            break;
+        }
     }
+    if (count >= 2 && i == time.size() && parts[0] < 24 && parts[1] < 60 && parts[2] < 60)
+        return date + (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
     throw EConvertError("'" + std::string(s) + "' is not a valid date and time");
 }
 

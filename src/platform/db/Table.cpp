@@ -19,47 +19,6 @@ std::string TableOf(const std::string& fileName) {
     return fileName;
 }
 
-// Reads into a value kept from the last row, so its text buffer is reused.
-void ReadColumn(sqlite3_stmt* stmt, int column, Value& v) {
-    v.kind = Value::Null;
-    switch (sqlite3_column_type(stmt, column)) {
-        case SQLITE_INTEGER:
-            v.kind = Value::Int;
-            v.i = sqlite3_column_int64(stmt, column);
-            break;
-        case SQLITE_FLOAT:
-            v.kind = Value::Real;
-            v.r = sqlite3_column_double(stmt, column);
-            break;
-        case SQLITE_TEXT:
-            v.kind = Value::Text;
-            v.bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                           static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
-            break;
-        case SQLITE_BLOB: {
-            v.kind = Value::Blob;
-            const void* data = sqlite3_column_blob(stmt, column);
-            v.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
-            break;
-        }
-        default: break;
-    }
-}
-
-void Bind(sqlite3_stmt* stmt, int index, const Value& v) {
-    switch (v.kind) {
-        case Value::Null: sqlite3_bind_null(stmt, index); break;
-        case Value::Int: sqlite3_bind_int64(stmt, index, v.i); break;
-        case Value::Real: sqlite3_bind_double(stmt, index, v.r); break;
-        case Value::Text:
-            sqlite3_bind_text(stmt, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-            break;
-        case Value::Blob:
-            sqlite3_bind_blob(stmt, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-            break;
-    }
-}
-
 }  // namespace
 
 Table::Table() = default;
@@ -96,30 +55,57 @@ void Table::DoOpen() {
 
 void Table::DoClose() {
     block_.reset();
+    count_ = 0;
     rowids_.clear();
     blocks_.clear();
     row_.clear();
     listValid_ = false;
 }
 
+std::optional<size_t> Table::PositionOf(int64_t rowid) const {
+    if (rowids_.empty()) {
+        if (count_ == 0 || rowid < firstRowid_ || rowid - firstRowid_ >= static_cast<int64_t>(count_)) return std::nullopt;
+        return static_cast<size_t>(rowid - firstRowid_);
+    }
+    const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), rowid);
+    if (it == rowids_.end() || *it != rowid) return std::nullopt;
+    return static_cast<size_t>(it - rowids_.begin());
+}
+
 void Table::LoadRowids() {
     // Read the versions first: a change committed meanwhile makes the next check read the list again.
     version_ = Conn().DataVersion();
     ownChanges_ = sqlite3_total_changes64(Conn().Handle());
-    Statement list(Conn(), "SELECT rowid FROM " + Quoted() + " ORDER BY rowid");
+    // Each part is the engine's own shortcut: the count from the smallest index, the ends from the
+    // rowid tree. One statement, so the three agree.
+    Statement bounds(Conn(), "SELECT (SELECT count(*) FROM " + Quoted() + "),(SELECT min(rowid) FROM " + Quoted() +
+                                 "),(SELECT max(rowid) FROM " + Quoted() + ")");
+    bounds.Step();
+    const int64_t count = sqlite3_column_int64(bounds.Get(), 0);
+    const int64_t first = sqlite3_column_int64(bounds.Get(), 1), last = sqlite3_column_int64(bounds.Get(), 2);
+    bounds.Reset();
     rowids_.clear();
-    while (list.Step()) rowids_.push_back(sqlite3_column_int64(list.Get(), 0));
+    count_ = static_cast<size_t>(count);
+    firstRowid_ = first;
+    if (count > 0 && last - first + 1 != count) {
+        // Gaps: the list itself, read in one statement so that it is one state of the table.
+        Statement list(Conn(), "SELECT rowid FROM " + Quoted() + " ORDER BY rowid");
+        while (list.Step()) rowids_.push_back(sqlite3_column_int64(list.Get(), 0));
+        count_ = rowids_.size();
+        // A table that lost its gaps meanwhile needs no list.
+        if (count_ > 0 && rowids_.back() - rowids_.front() + 1 == static_cast<int64_t>(count_)) {
+            firstRowid_ = rowids_.front();
+            rowids_.clear();
+        }
+    }
     listValid_ = true;
     blocks_.clear();
-    blocks_.resize((rowids_.size() + kBlock - 1) / kBlock);
-    loadedBlocks_ = 0;
     // The current record keeps its row; when that row is gone, its number stays if there is one.
     if (currentRowid_ != 0) {
-        auto it = std::lower_bound(rowids_.begin(), rowids_.end(), currentRowid_);
-        if (it != rowids_.end() && *it == currentRowid_)
-            SetPosition(static_cast<int>(it - rowids_.begin()) + 1);
-        else if (RecNo() > static_cast<int>(rowids_.size()))
-            SetPosition(static_cast<int>(rowids_.size()));
+        if (const std::optional<size_t> position = PositionOf(currentRowid_))
+            SetPosition(static_cast<int>(*position) + 1);
+        else if (RecNo() > static_cast<int>(count_))
+            SetPosition(static_cast<int>(count_));
     }
 }
 
@@ -132,45 +118,40 @@ void Table::DoSync(bool full) {
     LoadRowids();
 }
 
-int Table::DoRecordCount() { return static_cast<int>(rowids_.size()); }
+int Table::DoRecordCount() { return static_cast<int>(count_); }
 
 const Table::Block& Table::LoadBlock(size_t index) {
-    if (blocks_[index]) return *blocks_[index];
-    if (loadedBlocks_ >= kMaxBlocks) {  // a long walk over a big table keeps memory bounded
-        for (auto& b : blocks_) b.reset();
-        loadedBlocks_ = 0;
-    }
-    auto block = std::make_unique<Block>();
-    const size_t first = index * kBlock, count = std::min<size_t>(kBlock, rowids_.size() - first);
+    // Blocks stay until the database changes or the table closes: the memory of the rows visited.
+    if (const auto found = blocks_.find(index); found != blocks_.end()) return found->second;
+    Block block;
+    const size_t first = index * kBlock, count = std::min<size_t>(kBlock, count_ - first);
     const auto fields = static_cast<size_t>(FieldCount());
-    block->values.resize(count * fields);
-    block->present.assign(count, false);
+    block.values.resize(count * fields);
+    block.present.assign(count, false);
     sqlite3_stmt* stmt = block_->Get();
-    sqlite3_bind_int64(stmt, 1, rowids_[first]);
-    sqlite3_bind_int64(stmt, 2, rowids_[first + count - 1]);
+    sqlite3_bind_int64(stmt, 1, RowidAt(first));
+    sqlite3_bind_int64(stmt, 2, RowidAt(first + count - 1));
     size_t k = 0;
     while (block_->Step()) {
         // Rows deleted since the list was read stay absent; rows added since are not in the list.
         const int64_t rowid = sqlite3_column_int64(stmt, 0);
-        while (k < count && rowids_[first + k] < rowid) ++k;
-        if (k == count || rowids_[first + k] != rowid) continue;
-        for (size_t c = 0; c < fields; ++c) ReadColumn(stmt, static_cast<int>(c) + 1, block->values[k * fields + c]);
-        block->present[k++] = true;
+        while (k < count && RowidAt(first + k) < rowid) ++k;
+        if (k == count || RowidAt(first + k) != rowid) continue;
+        for (size_t c = 0; c < fields; ++c) ReadColumn(stmt, static_cast<int>(c) + 1, block.values[k * fields + c]);
+        block.present[k++] = true;
     }
-    blocks_[index] = std::move(block);
-    ++loadedBlocks_;
-    return *blocks_[index];
+    return blocks_.emplace(index, std::move(block)).first->second;
 }
 
 bool Table::DoFetch(int recNo) {
-    if (recNo < 1 || recNo > static_cast<int>(rowids_.size())) return false;
+    if (recNo < 1 || recNo > static_cast<int>(count_)) return false;
     const auto position = static_cast<size_t>(recNo - 1);
     const Block& block = LoadBlock(position / kBlock);
     const size_t row = position % kBlock;
     if (!block.present[row]) return false;
     const auto fields = static_cast<size_t>(FieldCount());
     for (size_t c = 0; c < fields; ++c) row_[c] = block.values[row * fields + c];
-    currentRowid_ = rowids_[position];
+    currentRowid_ = RowidAt(position);
     return true;
 }
 
@@ -180,13 +161,26 @@ ValueView Table::DoCell(int field) const {
 }
 
 ValueView Table::DoPeek(int recNo, int field) {
-    if (recNo < 1 || recNo > static_cast<int>(rowids_.size())) return {};
+    if (recNo < 1 || recNo > static_cast<int>(count_)) return {};
     const auto position = static_cast<size_t>(recNo - 1);
     const Block& block = LoadBlock(position / kBlock);
     const size_t row = position % kBlock;
     if (!block.present[row]) return {};
     const Value& v = block.values[row * static_cast<size_t>(FieldCount()) + static_cast<size_t>(field)];
     return ValueView{v.kind, v.i, v.r, v.bytes};
+}
+
+int Table::FindLastRecNo(const std::string& condition) {
+    CheckActive();
+    DoSync(true);
+    if (count_ == 0) return 0;
+    // Rows added after the list was read have no number yet. The "+" keeps the planner from walking
+    // the rowids instead of searching an index of the condition.
+    Statement find(Conn(), "SELECT max(rowid) FROM " + Quoted() + " WHERE +rowid<=? AND (" + text::ToUtf8(condition) + ")");
+    sqlite3_bind_int64(find.Get(), 1, RowidAt(count_ - 1));
+    if (!find.Step() || sqlite3_column_type(find.Get(), 0) == SQLITE_NULL) return 0;
+    const std::optional<size_t> position = PositionOf(sqlite3_column_int64(find.Get(), 0));
+    return position ? static_cast<int>(*position) + 1 : 0;
 }
 
 int Table::DoPost(bool inserting, const std::vector<Value>& row, const std::vector<bool>& modified) {
@@ -218,13 +212,14 @@ int Table::DoPost(bool inserting, const std::vector<Value>& row, const std::vect
     }
     Statement write(Conn(), sql);
     int index = 1;
-    for (int c : columns) Bind(write.Get(), index++, row[static_cast<size_t>(c)]);
+    for (int c : columns)
+        if (BindValue(write.Get(), index++, row[static_cast<size_t>(c)]) != SQLITE_OK) Conn().Fail();
     if (!inserting) sqlite3_bind_int64(write.Get(), index, currentRowid_);
     write.Step();
     if (inserting) currentRowid_ = sqlite3_last_insert_rowid(Conn().Handle());
     LoadRowids();
-    auto it = std::lower_bound(rowids_.begin(), rowids_.end(), currentRowid_);
-    return it != rowids_.end() && *it == currentRowid_ ? static_cast<int>(it - rowids_.begin()) + 1 : RecNo();
+    const std::optional<size_t> position = PositionOf(currentRowid_);
+    return position ? static_cast<int>(*position) + 1 : RecNo();
 }
 
 void Table::DoDelete() {

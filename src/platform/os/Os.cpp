@@ -1,6 +1,7 @@
 #include "platform/os/Os.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/os/HeldFiles.h"
 #include "platform/text/Codepage.h"
 
 namespace os {
@@ -59,6 +61,13 @@ bool CloseAfter(int fd, bool ok, int& saved) {
         return false;
     }
     return ok;
+}
+
+// Refuses the database engine's open files: a descriptor of ours, once closed, would drop its locks.
+bool Refused(const std::string& path) {
+    if (!IsHeldFile(path)) return false;
+    errno = EBUSY;
+    return true;
 }
 
 // A descriptor closed on every path; closing keeps errno for the caller.
@@ -169,12 +178,20 @@ uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
 int GetLastError() { return errno; }
 void SetLastError(int code) { errno = code; }
 
-std::string SysErrorMessage(int code) {
-    char buf[256];
-    // GNU strerror_r returns the text, which may or may not be in buf.
-    const char* msg = strerror_r(code, buf, sizeof buf);
-    return text::FromUtf8(msg);
+std::string SysErrorMessageIn(const char* localeName, int code) {
+    const int saved = errno;
+    // The messages category alone answers in Latin transliteration: the character type goes with it.
+    constexpr int mask = LC_MESSAGES_MASK | LC_CTYPE_MASK;
+    locale_t messages = ::newlocale(mask, localeName, nullptr);
+    if (!messages) messages = ::newlocale(mask, "", nullptr);
+    if (!messages) messages = ::newlocale(mask, "C.UTF-8", nullptr);
+    std::string result = messages ? text::FromUtf8(::strerror_l(code, messages)) : text::FromUtf8(std::strerror(code));
+    if (messages) ::freelocale(messages);
+    errno = saved;
+    return result;
 }
+
+std::string SysErrorMessage(int code) { return SysErrorMessageIn("ru_RU.UTF-8", code); }
 
 std::string LastErrorText() { return SysErrorMessage(GetLastError()); }
 
@@ -244,6 +261,7 @@ void SetFixedNow(const text::TDateTime* fixed) {
 }
 
 bool ReadFile(const std::string& path, std::string& content) {
+    if (Refused(path)) return false;
     int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::string data;
@@ -266,6 +284,7 @@ bool ReadFile(const std::string& path, std::string& content) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view content) {
+    if (Refused(path)) return false;
     static std::atomic<unsigned> counter{0};
     const std::string target = NativePath(path);
     std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
@@ -285,6 +304,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view content) {
 }
 
 bool ReplaceFile(const std::string& path, std::string_view content) {
+    if (Refused(path)) return false;
     const std::string target = NativePath(path);
     const std::string folder = std::filesystem::path(target).parent_path().string();
     Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -301,6 +321,7 @@ bool FileExists(const std::string& path) {
 }
 
 bool CreateNewFile(const std::string& path, std::string_view content) {
+    if (Refused(path)) return false;
     const std::string target = NativePath(path);
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -314,6 +335,7 @@ bool CreateNewFile(const std::string& path, std::string_view content) {
 }
 
 bool AppendLinesToFile(const std::string& path, std::string_view lines) {
+    if (Refused(path)) return false;
     const int fd = ::open(NativePath(path).c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};

@@ -27,7 +27,10 @@ uint32_t GetCurrentProcessId();
 // The calling thread's last error code (errno) and the system's text for a code.
 int GetLastError();
 void SetLastError(int code);
+// The system's text for a code, in Russian; in the user's own language where no Russian locale is installed.
 std::string SysErrorMessage(int code);
+// The same in the named locale's language, falling back to the user's locale. Leaves errno as it was.
+std::string SysErrorMessageIn(const char* localeName, int code);
 std::string LastErrorText();
 
 // Ends the process at once: no destructors, no exit routine.

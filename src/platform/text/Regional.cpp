@@ -1,9 +1,9 @@
 #include "platform/text/Regional.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/Exception.h"
 #include "platform/text/Codepage.h"
@@ -61,11 +61,101 @@ std::string Quote(std::string_view fmt, std::string_view s) {
     return msg;
 }
 
+// The shortest text that reads back as v ("1e+300", "nan"), for messages.
+std::string NumberText(double v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, ec == std::errc() ? end : buf);
+}
+
+// Reads 1 to maxDigits decimal digits at s[pos], moving pos past them.
+bool ReadDigits(std::string_view s, size_t& pos, size_t maxDigits, int& value) {
+    size_t n = 0;
+    value = 0;
+    while (pos < s.size() && n < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
+        value = value * 10 + (s[pos++] - '0');
+        ++n;
+    }
+    return n > 0;
+}
+
+// Rounds digits x 10^exp10 to ten-thousandths; false when the result lies outside int64.
+bool RoundDecimal(bool negative, std::string_view digits, int64_t exp10, bool halvesToEven, int64_t& out) {
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    const int64_t shift = exp10 + 4;  // the value in ten-thousandths is digits x 10^shift
+    // Below 0.1 ten-thousandths nothing is left to round up.
+    if (digits.empty() || -shift > static_cast<int64_t>(digits.size())) {
+        out = 0;
+        return true;
+    }
+    const uint64_t limit = static_cast<uint64_t>(INT64_MAX) + (negative ? 1 : 0);
+    uint64_t whole = 0;
+    auto push = [&](int digit) {
+        if (whole > limit / 10) return false;
+        whole = whole * 10 + static_cast<uint64_t>(digit);
+        return whole <= limit;
+    };
+    const size_t kept = shift >= 0 ? digits.size() : digits.size() - static_cast<size_t>(-shift);
+    for (size_t k = 0; k < kept; ++k)
+        if (!push(digits[k] - '0')) return false;
+    for (int64_t k = 0; k < shift; ++k)
+        if (!push(0)) return false;
+    if (kept < digits.size()) {
+        const std::string_view dropped = digits.substr(kept);
+        const bool tail = dropped.find_first_not_of('0', 1) != std::string_view::npos;
+        const bool odd = whole % 2 == 1;
+        const bool up = dropped[0] > '5' || (dropped[0] == '5' && (tail || !halvesToEven || odd));
+        if (up && ++whole > limit) return false;
+    }
+    out = negative ? static_cast<int64_t>(0 - whole) : static_cast<int64_t>(whole);
+    return true;
+}
+
+// Reads "[-]digits[.digits][e[+|-]digits]" exactly (at least one digit before the exponent) and
+// rounds it to ten-thousandths.
+bool DecimalToQuant(std::string_view s, bool halvesToEven, int64_t& out) {
+    size_t i = 0;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative) ++i;
+    std::string digits;
+    int64_t exp10 = 0;
+    bool any = false;
+    for (bool point = false; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            digits += c;
+            if (point) --exp10;
+            any = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool expNegative = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        if (i == s.size()) return false;
+        int64_t e = 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) e = std::min<int64_t>(e * 10 + (s[i] - '0'), 100000);
+        if (i < s.size()) return false;
+        exp10 += expNegative ? -e : e;
+    }
+    return i == s.size() && RoundDecimal(negative, digits, exp10, halvesToEven, out);
+}
+
 }  // namespace
 
 FormatSettings& Regional() {
     static FormatSettings settings;
     return settings;
+}
+
+TDateTime CheckDateTime(TDateTime t) {
+    if (!(t >= -693593.0 && t < 2958466.0)) throw EConvertError(Quote("'%s' is not a valid date", NumberText(t)));
+    return t;
 }
 
 TDateTime EncodeDateTime(const DateParts& p) {
@@ -76,7 +166,7 @@ TDateTime EncodeDateTime(const DateParts& p) {
 
 DateParts DecodeDateTime(TDateTime t) {
     DateParts p;
-    int64_t ms = std::llround(t * 86400000.0);
+    int64_t ms = std::llround(CheckDateTime(t) * 86400000.0);
     int64_t day = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
     int64_t rest = ms - day * 86400000;
     CivilFromDays(day - kEpochShift, p.year, p.month, p.day);
@@ -177,21 +267,24 @@ std::string ToIso(TDateTime t) {
 
 bool FromIso(std::string_view s, TDateTime& out) {
     DateParts p;
-    int n = 0;
-    char buf[40] = {};
-    if (s.size() >= sizeof buf) return false;
-    std::memcpy(buf, s.data(), s.size());
-    double sec = 0;
-    int got = std::sscanf(buf, "%4d-%2d-%2d%n", &p.year, &p.month, &p.day, &n);
-    if (got != 3 || !ValidDate(p.year, p.month, p.day)) return false;
-    if (buf[n] == ' ' || buf[n] == 'T') {
-        int m = 0;
-        if (std::sscanf(buf + n + 1, "%2d:%2d:%lf%n", &p.hour, &p.minute, &sec, &m) != 3) return false;
-        n += 1 + m;
-        p.second = static_cast<int>(sec);
-        p.msec = static_cast<int>(std::lround((sec - p.second) * 1000));
+    size_t i = 0;
+    auto separator = [&](char c) { return i < s.size() && s[i] == c && ++i; };
+    if (!ReadDigits(s, i, 4, p.year) || !separator('-') || !ReadDigits(s, i, 2, p.month) || !separator('-') ||
+        !ReadDigits(s, i, 2, p.day) || !ValidDate(p.year, p.month, p.day))
+        return false;
+    if (i < s.size()) {
+        if (s[i] != ' ' && s[i] != 'T') return false;
+        ++i;
+        if (!ReadDigits(s, i, 2, p.hour) || !separator(':') || !ReadDigits(s, i, 2, p.minute)) return false;
+        if (separator(':') && !ReadDigits(s, i, 2, p.second)) return false;
+        if (separator('.')) {
+            const size_t start = i;
+            for (int scale = 100; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10)
+                p.msec += (s[i] - '0') * scale;
+            if (i == start) return false;
+        }
+        if (i < s.size() || p.hour > 23 || p.minute > 59 || p.second > 59) return false;
     }
-    if (buf[n] != '\0') return false;
     out = EncodeDateTime(p);
     return true;
 }
@@ -205,7 +298,7 @@ bool StrToBool(std::string_view s) {
         if (t[0] == '+') t.remove_prefix(1);
         double v = 0;
         auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (ec == std::errc() && ptr == t.data() + t.size() && !t.empty()) return v != 0;
+        if (ec == std::errc() && ptr == t.data() + t.size() && std::isfinite(v)) return v != 0;
     }
     throw EConvertError(Quote("'%s' is not a valid boolean value", s));
 }
@@ -239,6 +332,11 @@ int32_t StrToInt(std::string_view s) {
     return static_cast<int32_t>(v);
 }
 
+int64_t RoundToInt64(double v) {
+    if (!(std::fabs(v) < 0x1p63)) throw EConvertError(Quote("'%s' is not a valid integer value", NumberText(v)));
+    return std::llround(v);
+}
+
 std::string IntToStr(int64_t v) { return std::to_string(v); }
 
 std::string QuantToStr(int64_t q, char separator) {
@@ -257,20 +355,36 @@ std::string QuantToStr(int64_t q, char separator) {
 std::string QuantToStr(int64_t q) { return QuantToStr(q, Regional().DecimalSeparator); }
 
 int64_t StrToQuant(std::string_view s, char separator) {
-    std::string_view t = Trim(s);
-    std::string normal;
-    for (char c : t) normal += c == separator ? '.' : (c == '.' ? ',' : c);
-    double v = 0;
-    auto [ptr, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), v);
-    if (normal.empty() || ec != std::errc() || ptr != normal.data() + normal.size() || !std::isfinite(v) ||
-        std::fabs(v) >= 9.2e14)
-        throw EConvertError(Quote("'%s' is not a valid floating point value", s));
-    return QuantFromDouble(v);
+    std::string normal(Trim(s));
+    for (char& c : normal) c = c == separator ? '.' : (c == '.' ? ',' : c);
+    int64_t q = 0;
+    if (!DecimalToQuant(normal, false, q)) throw EConvertError(Quote("'%s' is not a valid floating point value", s));
+    return q;
 }
 
 int64_t StrToQuant(std::string_view s) { return StrToQuant(s, Regional().DecimalSeparator); }
 
-int64_t QuantFromDouble(double v) { return std::llround(v * QuantScale); }
-double QuantToDouble(int64_t q) { return static_cast<double>(q) / QuantScale; }
+int64_t QuantFromDouble(double v, Halves halves) {
+    // The shortest scientific form is the decimal value that the double stands for.
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    int64_t q = 0;
+    if (!std::isfinite(v) || ec != std::errc() || !DecimalToQuant(std::string_view(buf, end - buf), halves == Halves::ToEven, q))
+        throw EConvertError(Quote("'%s' is not a valid currency value", NumberText(v)));
+    return q;
+}
+
+double QuantToDouble(int64_t q) {
+    const std::string s = QuantToStr(q, '.');
+    double v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+int64_t QuantFromWhole(int64_t whole) {
+    if (whole > INT64_MAX / QuantScale || whole < INT64_MIN / QuantScale)
+        throw EConvertError(Quote("'%s' is not a valid currency value", IntToStr(whole)));
+    return whole * QuantScale;
+}
 
 }  // namespace text

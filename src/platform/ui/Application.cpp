@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QThread>
+#include <QTranslator>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +38,7 @@ public:
 
 struct AppState {
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<QTranslator> qtTexts;
     std::mutex textLock;
     std::string title;
     std::string helpFile;
@@ -61,6 +65,10 @@ void Application::Initialize(int& argc, char** argv) {
     if (s.app) return;
     s.app = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The program speaks Russian whatever the user's locale, and so do Qt's own dialogs and menus.
+    s.qtTexts = std::make_unique<QTranslator>();
+    if (s.qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(s.qtTexts.get());
     QApplication::setStyle(new VelmorStyle(QStyleFactory::create("Fusion")));
     // The windows name Windows fonts; these are the nearest faces we ship, the condensed ones first
     // because the captions are laid out for narrow fonts.
@@ -73,7 +81,10 @@ void Application::Initialize(int& argc, char** argv) {
     QApplication::setFont(font);
 }
 
-void Application::Finalize() { State().app.reset(); }
+void Application::Finalize() {
+    State().app.reset();
+    State().qtTexts.reset();
+}
 
 void Application::SetTitle(const std::string& title) {
     AppState& s = State();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTableView>
+#include <QIcon>
 #include <QToolButton>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/Pictures.h"
 
 namespace ui {
 
@@ -262,10 +264,21 @@ std::unique_ptr<Control::Impl> MakeNavigator(WinControl& parent) {
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    static const char* const glyphs[] = {"|<", "<", ">", ">|", "+", "-", "^", "v", "x", "@"};
+    struct Face {
+        std::string_view picture;
+        const char* hint;
+    };
+    static const Face faces[] = {
+        {pictures::NavFirst, "Первая запись"},       {pictures::NavPrior, "Предыдущая запись"},
+        {pictures::NavNext, "Следующая запись"},     {pictures::NavLast, "Последняя запись"},
+        {pictures::NavInsert, "Вставить запись"},    {pictures::NavDelete, "Удалить запись"},
+        {pictures::NavEdit, "Изменить запись"},      {pictures::NavPost, "Сохранить изменения"},
+        {pictures::NavCancel, "Отменить изменения"}, {pictures::NavRefresh, "Обновить данные"},
+    };
     for (size_t i = 0; i < d->buttons.size(); ++i) {
         d->buttons[i] = new QToolButton(bar);
-        d->buttons[i]->setText(QString::fromLatin1(glyphs[i]));
+        d->buttons[i]->setIcon(QIcon(detail::PixmapFrom(faces[i].picture, true)));
+        d->buttons[i]->setToolTip(detail::Q(faces[i].hint));
         d->buttons[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(d->buttons[i]);
     }

@@ -1,9 +1,16 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -39,6 +46,22 @@ test::BoxButtons ButtonsOf(unsigned flags) {
     default: return test::BoxButtons::Ok;
     }
 }
+
+// Icons and type names from the name alone. Guessing a kind from the content opens the file, and
+// closing that descriptor drops every record lock the process holds on it, the database engine's
+// included: another program would then take the database for unused and delete its log under us.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    using QAbstractFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QAbstractFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+};
 
 int FirstButton(test::BoxButtons buttons) {
     return buttons == test::BoxButtons::Ok || buttons == test::BoxButtons::OkCancel ? IDOK : IDYES;
@@ -81,6 +104,14 @@ int ShowRealBox(const Form* owner, const std::string& text, const std::string& c
         break;
     }
     if (escape) box.setEscapeButton(escape);
+    // Wide enough for the whole caption in a window manager's bold title, beside its icon and buttons.
+    QFont title = box.font();
+    title.setBold(true);
+    title.setPixelSize(std::max(title.pixelSize(), 13));
+    const int captionWidth = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 120;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
     detail::ModalScope scope([&box] { box.done(0); });
     box.exec();
     for (const auto& [button, id] : answers)
@@ -151,7 +182,7 @@ void FileDialog::SetFilterIndex(int index) { d_->filterIndex = index; }
 void FileDialog::SetOverwritePrompt(bool prompt) { d_->overwritePrompt = prompt; }
 
 bool FileDialog::Execute() {
-    if (g_recorder) {
+    if (g_recorder && !g_recorder->realFileDialogs) {
         g_recorder->fileDialogs.push_back({d_->save, d_->fileName, d_->defaultExt, d_->filter});
         std::optional<std::string> answer;
         if (!g_recorder->files.empty()) {
@@ -162,7 +193,9 @@ bool FileDialog::Execute() {
         d_->fileName = d_->WithDefaultExt(*answer);
         return true;
     }
+    NameOnlyIconProvider icons;  // outlives the dialog, whose model asks it from a thread of its own
     QFileDialog dialog;
+    dialog.setIconProvider(&icons);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(d_->save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

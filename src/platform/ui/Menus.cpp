@@ -77,9 +77,16 @@ void PopupMenu::Popup(int x, int y) {
 
 namespace {
 
+// A caption "-" makes the item a separator; a separator keeps no text, which a style would draw.
+void ShowCaption(MenuItem::Impl& d) {
+    const bool separator = d.caption == "-";
+    d.action->setSeparator(separator);
+    d.action->setText(separator ? QString() : detail::Q(d.caption));
+}
+
 void Wire(MenuItem::Impl& d) {
     d.holder->items.push_back(d.self);
-    if (d.caption == "-") d.action->setSeparator(true);
+    ShowCaption(d);
     if (d.window) d.window->addAction(d.action);
     MenuItem* item = d.self;
     QObject::connect(d.action, &QAction::triggered, d.action, [item] { Guard([item] { item->Click(); }); });
@@ -136,7 +143,7 @@ std::string MenuItem::Caption() const { return d_->caption; }
 
 void MenuItem::SetCaption(const std::string& caption) {
     d_->caption = caption;
-    d_->action->setText(detail::Q(caption));
+    ShowCaption(*d_);
     if (d_->submenu) d_->submenu->setTitle(detail::Q(caption));
 }
 

@@ -87,6 +87,8 @@ public:
     std::vector<FileDialogCall> fileDialogs;
     // Answers for the next file dialogs: a full name, or nullopt for cancel; none left: cancel.
     std::deque<std::optional<std::string>> files;
+    // File dialogs are shown for real, for a test that drives the platform's own dialog.
+    bool realFileDialogs = false;
 };
 
 struct ShellCall {

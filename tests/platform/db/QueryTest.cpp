@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
 #include "support/CatalogueDb.h"
 
 namespace {
@@ -117,6 +121,51 @@ TEST_F(QueryTest, ValueFormsInStatementTextAreStoredTyped) {
     EXPECT_EQ(db_.Scalar("SELECT BS_date||'' FROM BALANSE"), "2026-12-17 00:00:00");
 }
 
+TEST_F(QueryTest, LargeQuantitiesReadAndWriteExactly) {
+    db_.Exec("INSERT INTO REACTIV (R_code,R_year_quant,R_current_quant) VALUES (1,99999999999999,-99999999999155)");
+    q_.SQL.Add("SELECT R_year_quant, R_current_quant, R_year_quant + 0 AS Sum, CAST(R_year_quant AS INTEGER) AS W FROM REACTIV");
+    q_.Open();
+    EXPECT_EQ(q_.FieldByName("R_year_quant").AsCurrency(), 999999999999990000);
+    EXPECT_EQ(q_.FieldByName("R_year_quant").AsString(), "99999999999999");
+    EXPECT_EQ(q_.FieldByName("R_current_quant").AsString(), "-99999999999155");
+    EXPECT_EQ(q_.FieldByName("W").AsLargeInt(), 99999999999999);
+    q_.Close();
+
+    // Parameters store the quantity's own decimal value.
+    db::Query write;
+    write.SetDatabaseName(db_.Alias());
+    write.SQL.Add("UPDATE REACTIV SET R_current_quant=:stock, R_year_quant=:year");
+    write.ParamByName("stock").SetAsCurrency(-999999999991550000);
+    write.ParamByName("year").SetAsCurrency(123456789012345);
+    write.ExecSQL();
+    EXPECT_EQ(db_.Scalar("SELECT R_current_quant = -99999999999155 AND R_year_quant = 12345678901.2345 FROM REACTIV"), "1");
+}
+
+TEST_F(QueryTest, StoredNumbersOutsideTheFixedPointRangeAreConversionErrors) {
+    db_.Exec("INSERT INTO REACTIV (R_code,R_year_quant,R_current_quant) VALUES (1,1e300,-1e19)");
+    q_.SQL.Add("SELECT R_year_quant, R_current_quant, CAST(922337203685478 AS INTEGER) AS Whole FROM REACTIV");
+    q_.Open();
+    EXPECT_THROW(q_.FieldByName("R_year_quant").AsCurrency(), EConvertError);
+    EXPECT_THROW(q_.FieldByName("R_current_quant").AsCurrency(), EConvertError);
+    // Shown as stored, never as a wrapped or invented quantity.
+    EXPECT_EQ(q_.FieldByName("R_year_quant").AsString(), "1e+300");
+    EXPECT_EQ(q_.FieldByName("R_current_quant").AsString(), "-1e+19");
+    EXPECT_THROW(q_.FieldByName("R_current_quant").AsLargeInt(), EConvertError);
+    try {
+        q_.FieldByName("R_year_quant").AsCurrency();
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'1e+300' is not a valid currency value");
+    }
+    q_.Close();
+    q_.SQL.Clear();
+    q_.SQL.Add("SELECT CAST(R_code AS REAL) * 922337203685478 AS Q, 922337203685478 AS W, 1e300 AS D FROM REACTIV");
+    q_.Open();
+    EXPECT_THROW(q_.FieldByName("Q").AsCurrency(), EConvertError);
+    EXPECT_THROW(q_.FieldByName("W").AsCurrency(), EConvertError);
+    EXPECT_THROW(q_.FieldByName("D").AsDateTime(), EConvertError);
+}
+
 TEST_F(QueryTest, LowerFoldsCyrillicForTheNameSearch) {
     db_.Exec("INSERT INTO REACTIV (R_code,R_name) VALUES (1,'Хлороформ'),(2,'Кислота СОЛЯНАЯ'),(3,'NaCl Ёмкость'),"
              "(4,'Сода «пищевая» 100%'),(5,NULL),(6,'Д''Арсонваль')");
@@ -177,6 +226,107 @@ TEST_F(QueryTest, StatementErrors) {
     q_.ParamByName("low").SetAsInteger(0);
     q_.Open();
     EXPECT_EQ(q_.Fields(0).AsString(), "testname");
+}
+
+TEST_F(QueryTest, AStatementReopenedWithTheSameTextIsNotPreparedAgain) {
+    db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (1,'Шкаф'),(2,'Сейф'),(3,'Полка')");
+    db::Query hold;  // keeps the thread's connection open between the opens
+    hold.SetDatabaseName(db_.Alias());
+    hold.SQL.Add("SELECT 1");
+    hold.Open();
+    const std::shared_ptr<db::Connection> connection = db::Connection::ForAlias(db_.Alias());
+    q_.SQL.Add("SELECT S_name FROM STORAGE WHERE S_code=:code");
+    auto name = [&](int code) {
+        q_.Close();
+        q_.ParamByName("code").SetAsInteger(code);
+        q_.Open();
+        return q_.Fields(0).AsString();
+    };
+    EXPECT_EQ(name(1), "Шкаф");
+    const uint64_t prepared = connection->Prepared();
+    EXPECT_EQ(name(2), "Сейф");
+    EXPECT_EQ(name(3), "Полка");
+    db::Query other;  // another query of the thread with the same text shares the statement
+    other.SetDatabaseName(db_.Alias());
+    other.SQL.Add("SELECT S_name FROM STORAGE WHERE S_code=:code");
+    other.ParamByName("code").SetAsInteger(1);
+    other.Open();
+    EXPECT_EQ(other.Fields(0).AsString(), "Шкаф");
+    EXPECT_EQ(connection->Prepared(), prepared);
+    // Another text is prepared; a value left unbound is not taken from the statement's last use.
+    q_.SQL.SetText("SELECT S_name FROM STORAGE WHERE S_code=:place ORDER BY 1");
+    EXPECT_THROW(q_.Open(), EDatabaseError);
+    q_.ParamByName("place").SetAsInteger(2);
+    q_.Open();
+    EXPECT_EQ(q_.Fields(0).AsString(), "Сейф");
+    EXPECT_EQ(connection->Prepared(), prepared + 1);
+    // A table changed under a kept statement is read as it is now.
+    db_.Exec("ALTER TABLE STORAGE RENAME COLUMN S_name TO S_title");
+    other.Close();
+    EXPECT_THROW(other.Open(), EDatabaseError);
+}
+
+TEST_F(QueryTest, UniDirectionalQueryReadsRowByRowForwardOnly) {
+    db_.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
+             "INSERT INTO BALANSE (BS_code,BS_comment) SELECT i, 'Расход №'||i FROM n");
+    q_.SetUniDirectional(true);
+    q_.SQL.Add("SELECT BS_code, BS_comment FROM BALANSE WHERE BS_code > :from ORDER BY BS_code");
+    q_.ParamByName("from").SetAsInteger(0);
+    q_.Open();
+    EXPECT_THROW(q_.SetUniDirectional(false), EDatabaseError);
+    EXPECT_EQ(q_.RecordCount(), 2);  // the current row and the one read ahead
+    int rows = 0, wrong = 0;
+    for (; !q_.Eof(); q_.Next()) {
+        ++rows;
+        wrong += q_.Fields(0).AsInteger() != rows || q_.Fields(1).AsString() != "Расход №" + std::to_string(rows);
+    }
+    EXPECT_EQ(rows, 70000);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(q_.RecNo(), 70000);
+    EXPECT_EQ(q_.Fields(0).AsInteger(), 70000);  // the last row stays current at the end
+    EXPECT_THROW(q_.First(), EDatabaseError);
+    EXPECT_THROW(q_.SetRecNo(5), EDatabaseError);
+    // Opened again it starts over; an empty result is at its end at once.
+    q_.Close();
+    q_.Open();
+    EXPECT_EQ(q_.Fields(1).AsString(), "Расход №1");
+    q_.Close();
+    q_.ParamByName("from").SetAsInteger(70000);
+    q_.Open();
+    EXPECT_TRUE(q_.Eof());
+    EXPECT_EQ(q_.RecordCount(), 0);
+    EXPECT_EQ(q_.Fields(0).AsString(), "");
+}
+
+TEST_F(QueryTest, ReadSnapshotKeepsEveryQueryOnOneStateOfTheDatabase) {
+    db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (1,'Шкаф')");
+    auto count = [&] { return db_.Scalar("SELECT count(*) FROM STORAGE"); };
+    auto otherWriter = [&](const std::string& name) {
+        std::thread([&] { db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (2,'" + name + "')"); }).join();
+    };
+    {
+        db::ReadSnapshot snapshot(db_.Alias());
+        EXPECT_EQ(count(), "1");
+        otherWriter("Сейф");  // a commit from another connection while the page is being written
+        EXPECT_EQ(count(), "1");
+        EXPECT_EQ(db_.Scalar("SELECT group_concat(S_name) FROM STORAGE"), "Шкаф");
+        {
+            db::ReadSnapshot inner(db_.Alias());  // within a transaction, that transaction serves
+            EXPECT_EQ(count(), "1");
+        }
+        EXPECT_EQ(count(), "1");
+    }
+    EXPECT_EQ(count(), "2");
+    // A write transaction of the thread serves as the snapshot and is left to its owner.
+    db::Database database(db_.Alias());
+    database.StartTransaction();
+    {
+        db::ReadSnapshot snapshot(db_.Alias());
+        db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (3,'Полка')");
+    }
+    EXPECT_TRUE(database.InTransaction());
+    database.Rollback();
+    EXPECT_EQ(count(), "2");
 }
 
 }  // namespace

@@ -241,3 +241,93 @@ TEST_F(TableTest, BlobFieldLoadsAFileUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table of more than 65,536 rows with gaps in its rowids, made in the engine in one statement.
+class LargeTableTest : public ::testing::Test {
+protected:
+    static constexpr int kRows = 70000;
+    void SetUp() override {
+        db_.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
+                 "INSERT INTO REACTIV (R_code,R_name,is_equipment) SELECT i%1000, 'Предмет '||i, i%2 FROM n");
+        items_.SetDatabaseName(db_.Alias());
+        items_.SetTableName("REACTIV.DB");
+        items_.Open();
+    }
+    // What a walk over every record by number finds: the last record whose code and kind match.
+    int WalkFor(int code, bool equipment) {
+        int found = 0;
+        const int count = items_.RecordCount();
+        for (int n = 1; n <= count; ++n) {
+            items_.SetRecNo(n);
+            if (items_.FieldByName("R_code").AsInteger() == code &&
+                items_.FieldByName("is_equipment").AsBoolean() == equipment)
+                found = n;
+        }
+        return found;
+    }
+    static std::string Condition(int code, bool equipment) {
+        return (code == 0 ? std::string("(R_code=0 OR R_code IS NULL)") : "R_code=" + std::to_string(code)) +
+               " AND IFNULL(is_equipment,0)=" + (equipment ? "True" : "False");
+    }
+    std::string Name() const { return items_.FieldByName("R_name").AsString(); }
+
+    CatalogueDb db_;
+    db::Table items_;
+};
+
+TEST_F(LargeTableTest, RecordNumbersPastTheFirst65536RowsWithAndWithoutGaps) {
+    // Without gaps a number is an offset, with gaps the rowid list is read; both give the walk's rows.
+    for (const char* change : {"", "DELETE FROM REACTIV WHERE rowid % 1000 = 7", "DELETE FROM REACTIV WHERE rowid < 100"}) {
+        if (*change) db_.Exec(change);
+        const int count = std::stoi(db_.Scalar("SELECT count(*) FROM REACTIV"));
+        ASSERT_EQ(items_.RecordCount(), count) << change;
+        for (int recNo : {1, 2, 65536, 65537, 66000, count - 1, count}) {
+            const std::string expected =
+                db_.Scalar("SELECT R_name FROM REACTIV ORDER BY rowid LIMIT 1 OFFSET " + std::to_string(recNo - 1));
+            items_.SetRecNo(recNo);
+            EXPECT_EQ(items_.RecNo(), recNo) << change;
+            EXPECT_EQ(Name(), expected) << change << " record " << recNo;
+            EXPECT_EQ(items_.RecordText(recNo, 1), expected) << change << " record " << recNo;
+        }
+        items_.SetRecNo(count + 1);  // no such record: the position stays
+        EXPECT_EQ(items_.RecNo(), count) << change;
+    }
+}
+
+TEST_F(LargeTableTest, FindLastRecNoFindsWhatAWalkFinds) {
+    db_.Exec("INSERT INTO REACTIV (R_code,R_name,is_equipment) VALUES (NULL,'Без кода',NULL),(123456,'Один',1)");
+    db_.Exec("DELETE FROM REACTIV WHERE rowid IN (69001, 69500)");
+    struct Case {
+        int code;
+        bool equipment;
+    };
+    // The last rows of a code on both sides of 65,536, a row without code or kind (code 0, a reagent),
+    // the code's other kind, a single row, and no row at all.
+    const Case cases[] = {{1, true}, {500, false}, {999, true}, {0, false}, {0, true}, {123456, true},
+                          {123456, false}, {4242, false}};
+    for (const Case& c : cases) {
+        const int walked = WalkFor(c.code, c.equipment);
+        EXPECT_EQ(items_.FindLastRecNo(Condition(c.code, c.equipment)), walked) << c.code << " " << c.equipment;
+    }
+    EXPECT_GT(WalkFor(500, false), 65536);
+    // A row added by another connection counts from the next search on, as from the next record count.
+    std::thread([&] { db_.Exec("INSERT INTO REACTIV (R_code,R_name,is_equipment) VALUES (4242,'Новый',0)"); }).join();
+    const int found = items_.FindLastRecNo(Condition(4242, false));
+    EXPECT_EQ(found, items_.RecordCount());
+    items_.SetRecNo(found);
+    EXPECT_EQ(Name(), "Новый");
+}
+
+TEST_F(LargeTableTest, WorksTheSameWithoutTheCataloguesIndexes) {
+    // A user's own database may lack the indexes the shipped catalogue carries.
+    const int before = items_.FindLastRecNo(Condition(321, true));
+    items_.Close();
+    db_.Exec("DROP INDEX REACTIV_R_code");
+    items_.Open();
+    EXPECT_EQ(items_.FindLastRecNo(Condition(321, true)), before);
+    EXPECT_EQ(before, WalkFor(321, true));
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/Exception.h"
 
 namespace {
@@ -115,6 +117,134 @@ TEST(Regional, QuantitiesInShortestForm) {
     text::Regional().DecimalSeparator = '.';
     EXPECT_EQ(text::StrToQuant("1.5"), 15000);
     EXPECT_EQ(text::QuantToStr(15000), "1.5");
+}
+
+TEST(Regional, StoredNumbersConvertToQuantitiesThroughTheirDecimalValue) {
+    const struct { double stored; int64_t q; } cases[] = {
+        {99999999999999.0, 999999999999990000},    // a product in floating point gives ...0016
+        {-99999999999155.0, -999999999991550000},  // and -...154,9952
+        {0.1 + 0.2, 3000},
+        {12.5, 125000},
+        {1.03125, 10313},  // halves away from zero
+        {-1.03125, -10313},
+        {0.00005, 1},
+        {0.000049999, 0},
+        {922337203685477.5, 9223372036854775000},
+        {-922337203685477.5, -9223372036854775000},
+        {1e-300, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::QuantFromDouble(c.stored), c.q) << c.stored;
+    for (double exact : {99999999999999.0, -99999999999155.0, 12.5, 922337203685477.5, 0.0})
+        EXPECT_EQ(text::QuantToDouble(text::QuantFromDouble(exact)), exact) << exact;
+    EXPECT_EQ(text::QuantToStr(text::QuantFromDouble(99999999999999.0)), "99999999999999");
+    for (const auto& [stored, even] : {std::pair{1.03125, 10312}, {1.03135, 10314}, {0.00005, 0}, {-0.00015, -2}})
+        EXPECT_EQ(text::QuantFromDouble(stored, text::Halves::ToEven), even) << stored;
+    EXPECT_EQ(text::QuantToDouble(123456789), 12345.6789);
+    EXPECT_EQ(text::QuantFromDouble(text::QuantToDouble(INT64_MAX / 1000)), INT64_MAX / 1000);
+}
+
+TEST(Regional, NumbersOutsideTheFixedPointRangeAreConversionErrors) {
+    for (double bad : {922337203685477.625, -922337203685477.625, 1e15, -1e300, std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(text::QuantFromDouble(bad), EConvertError) << bad;
+    }
+    try {
+        text::QuantFromDouble(1e300);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'1e+300' is not a valid currency value");
+    }
+    EXPECT_EQ(text::QuantFromWhole(-922337203685477), -9223372036854770000);
+    for (int64_t bad : {int64_t{922337203685478}, int64_t{-922337203685478}, INT64_MAX, INT64_MIN})
+        EXPECT_THROW(text::QuantFromWhole(bad), EConvertError) << bad;
+}
+
+TEST(Regional, QuantityTextsConvertExactly) {
+    const struct { const char* text; int64_t q; } cases[] = {
+        {"99999999999999", 999999999999990000},
+        {"922337203685477,5807", INT64_MAX},
+        {"-922337203685477,5808", INT64_MIN},
+        {"12345678901234,56789", 123456789012345679},
+        {"0,00005", 1},  // halves away from zero
+        {"-0,00005", -1},
+        {"0,000049999999999999999999", 0},
+        {"1e3", 10000000},
+        {"125e-2", 12500},
+        {",5", 5000},
+        {"5,", 50000},
+        {"  7  ", 70000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::StrToQuant(c.text), c.q) << c.text;
+    EXPECT_EQ(text::StrToQuant("0," + std::string(500, '0') + "1"), 0);
+    EXPECT_EQ(text::StrToQuant("0," + std::string(500, '9')), 10000);
+    EXPECT_EQ(text::StrToQuant("1" + std::string(400, '0') + "e-400"), 10000);
+}
+
+// Texts that once reached unchecked casts and conversions.
+TEST(Regional, HostileNumberTextsAreConversionErrors) {
+    const std::string longRun(400, '9');
+    for (const std::string& bad : {std::string("922337203685477,5808"), std::string("-922337203685477,5809"),
+                                   std::string("nan"), std::string("inf"), std::string("-infinity"), std::string("1e20"),
+                                   std::string("1e99999999999999999999"), std::string("1e"), std::string("1e+"),
+                                   std::string(","), std::string("-"), std::string("+5"), std::string("0x10"),
+                                   std::string("1,2,3"), longRun, longRun + ",5"}) {
+        try {
+            text::StrToQuant(bad);
+            FAIL() << bad;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), "'" + bad + "' is not a valid floating point value");
+        }
+    }
+    for (const char* bad : {"nan", "inf", "-inf", "infinity", "1e999"}) EXPECT_THROW(text::StrToBool(bad), EConvertError) << bad;
+    for (const char* bad : {"2147483648", "-2147483649", "99999999999999999999999", "$FFFFFFFFFFFFFFFFF", "--1"})
+        EXPECT_THROW(text::StrToInt(bad), EConvertError) << bad;
+    EXPECT_EQ(text::RoundToInt64(-2.5), -3);
+    EXPECT_EQ(text::RoundToInt64(9.2e18), int64_t{9200000000000000000});
+    for (double bad : {9.3e18, -9.3e18, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        EXPECT_THROW(text::RoundToInt64(bad), EConvertError) << bad;
+}
+
+TEST(Regional, IsoFormsWithTimeOfDayAndFraction) {
+    const struct { const char* iso; text::DateParts p; } cases[] = {
+        {"2026-12-17T14:30:05", {2026, 12, 17, 14, 30, 5, 0}},
+        {"2026-12-17 14:30", {2026, 12, 17, 14, 30, 0, 0}},
+        {"2026-12-17 14:30:05.25", {2026, 12, 17, 14, 30, 5, 250}},
+        {"2026-12-17 14:30:05.2509", {2026, 12, 17, 14, 30, 5, 250}},
+        {"2026-1-7 9:05:03", {2026, 1, 7, 9, 5, 3, 0}},
+        {"2024-02-29 23:59:59.999", {2024, 2, 29, 23, 59, 59, 999}},
+    };
+    for (const auto& c : cases) {
+        text::TDateTime t = 0;
+        ASSERT_TRUE(text::FromIso(c.iso, t)) << c.iso;
+        EXPECT_DOUBLE_EQ(t, text::EncodeDateTime(c.p)) << c.iso;
+    }
+}
+
+// Each of these once passed a value through an unchecked cast or accepted a field out of range.
+TEST(Regional, HostileIsoTextsAreRefused) {
+    for (const std::string& bad :
+         {std::string("2000-01-01 00:00:3e9"), std::string("2000-01-01 00:00:nan"), std::string("2000-01-01 00:00:inf"),
+          std::string("2000-01-01 00:00:-inf"), std::string("2000-01-01 00:00:0x1p40"),
+          "2000-01-01 00:00:" + std::string(300, '9'), "2000-01-01 00:00:00." + std::string(300, 'x'),
+          std::string("2000-01-01 00:00:00."), std::string("2000-01-01 00:00:60"), std::string("2000-01-01 24:00:00"),
+          std::string("2000-01-01 23:60:00"), std::string("2000-01-01 -1:00:00"), std::string("2000-01-01 +1:00:00"),
+          std::string(" 2000-01-01"), std::string("+2000-01-01"), std::string("2000-01-01 "), std::string("2000-01-01 12"),
+          std::string("2000-01-01 12:"), std::string("2000-01-01 12:00:"), std::string("2000-02-30"),
+          std::string("20000-01-01"), std::string("2000-01-01x"), std::string("2000-01-01 12:00:00 "),
+          std::string("2000-01-01 12:00:00\0", 20), std::string("")}) {
+        text::TDateTime t = 0;
+        EXPECT_FALSE(text::FromIso(bad, t)) << bad;
+    }
+}
+
+TEST(Regional, NumbersOutsideTheDateRangeAreConversionErrors) {
+    EXPECT_EQ(text::CheckDateTime(-693593.0), -693593.0);
+    EXPECT_EQ(text::DecodeDateTime(2958465.999).year, 9999);
+    for (double bad : {-693594.0, 2958466.0, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(text::CheckDateTime(bad), EConvertError) << bad;
+        EXPECT_THROW(text::DateToStr(bad), EConvertError) << bad;
+    }
 }
 
 TEST(StringList, SplitsAtEveryLineEndAndJoinsWithCrLf) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QStyle>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -268,6 +269,50 @@ TEST(Label, CaptionWithLineBreakAndFontColourArithmetic) {
     label.SetFontColor(label.FontColor() - 3);
     EXPECT_EQ(label.FontColor(), ui::RGB(207, 0, 64));
     EXPECT_EQ(ui::test::WidgetOf(label)->palette().color(QPalette::WindowText), QColor(207, 0, 64));
+}
+
+// The darkest pixel of what the control shows.
+int Darkest(const ui::Control& control) {
+    const QImage image = ui::test::WidgetOf(control)->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+TEST(Label, GreyedOnlyWhenTheProgramDisablesIt) {
+    Shown form;
+    ui::Label label{form};
+    label.SetBounds(16, 80, 80, 13);
+    label.SetCaption("Имя домена:");
+    ui::ComboBox combo{form};
+    combo.SetBounds(16, 98, 305, 21);
+    combo.SetEnabled(false);
+    EXPECT_TRUE(label.Enabled());
+    EXPECT_LT(Darkest(label), 0x30) << "drawn in the window text colour beside a disabled box";
+    label.SetEnabled(false);
+    EXPECT_FALSE(label.Enabled());
+    EXPECT_GT(Darkest(label), 0x60) << "greyed once disabled";
+    label.SetEnabled(true);
+    EXPECT_LT(Darkest(label), 0x30);
+}
+
+TEST(Label, AutoSizeFollowsTheTextAndTheFont) {
+    Shown form;
+    ui::Label label{form};
+    label.SetCaption("нет");
+    const int shortWidth = label.Width();
+    label.SetCaption("BALANSE.DB");
+    EXPECT_GT(label.Width(), shortWidth);
+    const QLabel* widget = static_cast<QLabel*>(ui::test::WidgetOf(label));
+    EXPECT_GE(label.Width(), widget->fontMetrics().horizontalAdvance(widget->text()));
+    const int regular = label.Width();
+    label.SetFontStyle(ui::fsBold);
+    EXPECT_GT(label.Width(), regular) << "a bolder face takes more room";
+    label.SetAutoSize(false);
+    label.SetBounds(0, 0, 20, 13);
+    label.SetCaption("Выбрана таблица:");
+    EXPECT_EQ(label.Width(), 20) << "without autosize the bounds stay";
 }
 
 TEST(Label, ClickAndDoubleClick) {

@@ -116,6 +116,29 @@ TEST(DBNavigator, ReportsTheButtonPressed) {
     EXPECT_EQ(pressed, std::vector<ui::DBNavigator::Button>{ui::DBNavigator::Button::Next});
 }
 
+TEST(DBNavigator, ButtonsShowPicturesWithRussianHints) {
+    ui::Form form;
+    ui::DBNavigator navigator{form};
+    const auto buttons = ui::test::WidgetOf(navigator)->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 10);
+    const QStringList hints = {
+        QStringLiteral("Первая запись"),      QStringLiteral("Предыдущая запись"), QStringLiteral("Следующая запись"),
+        QStringLiteral("Последняя запись"),   QStringLiteral("Вставить запись"),   QStringLiteral("Удалить запись"),
+        QStringLiteral("Изменить запись"),    QStringLiteral("Сохранить изменения"),
+        QStringLiteral("Отменить изменения"), QStringLiteral("Обновить данные")};
+    std::vector<QImage> pictures;
+    for (int i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(buttons[i]->toolTip(), hints[i]);
+        EXPECT_TRUE(buttons[i]->text().isEmpty());
+        const QImage picture = buttons[i]->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.pixelColor(0, 15).alpha(), 0) << "the background shows through";
+        for (const QImage& other : pictures) EXPECT_NE(picture, other) << "each button has a picture of its own";
+        pictures.push_back(picture);
+    }
+}
+
 // What the picture control shows, as an image (null when it shows nothing).
 QImage Shown(const ui::DBImage& image) {
     return static_cast<QLabel*>(ui::test::WidgetOf(image))->pixmap().toImage();

@@ -2,12 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <fstream>
+#include <memory>
+
 #include "platform/ui/Form.h"
+#include "platform/ui/Internal.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/TrayIcon.h"
+#include "support/RealFileDialog.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -82,6 +95,75 @@ TEST(TrayIcon, WithoutANotificationAreaTheFormIsMinimisedAndItsRestoreCountsAsAC
     EXPECT_FALSE(ui::test::WidgetOf(form)->isVisible()) << "without the icon, hiding hides";
     ui::test::ClickTray(tray);
     EXPECT_EQ(clicks, 1);
+}
+
+// Qt's own texts speak Russian whatever the user's locale: the file dialog and an edit box's menu.
+TEST(QtTexts, FileDialogAndContextMenuSpeakRussian) {
+    TempFolder folder;
+    std::ofstream(folder.file("shown.htm")) << "x";
+    ui::test::DialogRecorder recorder;
+    recorder.realFileDialogs = true;
+    ui::SaveDialog dialog;
+    dialog.SetFilter("HTML document (*.htm)|*.htm");
+    dialog.SetFileName(folder.file("report.htm"));
+    QStringList texts;
+    RealFileDialogCloser closer([&](QFileDialog& shown, QFileSystemModel&, const QModelIndex&) {
+        for (const QLabel* label : shown.findChildren<QLabel*>()) texts << label->text().remove(QLatin1Char('&'));
+        for (const QAbstractButton* button : shown.findChildren<QAbstractButton*>())
+            texts << button->text().remove(QLatin1Char('&'));
+    });
+    EXPECT_FALSE(dialog.Execute());
+    ASSERT_TRUE(closer.Closed());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Имя файла:"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Отмена"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Cancel")));
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions()) items << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    EXPECT_TRUE(items.contains(QStringLiteral("Копировать"))) << items.join(QLatin1Char('|')).toStdString();
+}
+
+// A caption "-" makes a separator, whether given at creation or later, and shows no text.
+TEST(MenuItem, CaptionDashIsASeparator) {
+    ui::Form form;
+    ui::PopupMenu popup{form};
+    ui::MenuItem copy{popup, "Копировать"};
+    ui::MenuItem dash{popup, "-"};
+    ui::MenuItem later{popup, "Вставить"};
+    later.SetCaption("-");
+    const QList<QAction*> actions = ui::detail::MenuOf(popup)->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_FALSE(actions[0]->isSeparator());
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Копировать"));
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(actions[i]->isSeparator()) << i;
+        EXPECT_TRUE(actions[i]->text().isEmpty()) << i;
+    }
+    EXPECT_EQ(dash.Caption(), "-");
+    later.SetCaption("Вставить");
+    EXPECT_FALSE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Вставить"));
+}
+
+// A message box is wide enough for its caption in a window manager's title bar.
+TEST(MessageBox, IsWideEnoughForItsWholeCaption) {
+    const std::string caption = "Тест авторизации пользователя домена - отказ";
+    int width = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            width = box->width();
+            box->done(0);
+        }
+    });
+    poll.start();
+    ui::MessageBox(nullptr, "Нет", caption, ui::MB_OK | ui::MB_ICONERROR);
+    QFont title = QApplication::font();
+    title.setBold(true);
+    EXPECT_GT(width, QFontMetrics(title).horizontalAdvance(ui::detail::Q(caption)) + 60);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// Files the database engine holds open. Its record locks belong to the process, not to a descriptor:
+// closing any other descriptor of such a file drops them all, and other programs then take the
+// database for unused. So the program's own file operations refuse these files and their companions.
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+// Marks a database file as held by the engine for the object's lifetime; holds nest.
+class FileHold {
+public:
+    explicit FileHold(const std::string& path);
+    ~FileHold();
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+
+private:
+    bool held_ = false;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+};
+
+// True for a held database (by identity, whatever name it is reached by) and for the log, index
+// and journal files beside it.
+bool IsHeldFile(const std::string& path);
+
+}  // namespace os
