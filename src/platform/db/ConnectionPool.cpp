@@ -14,7 +14,9 @@
 namespace db {
 namespace {
 
-constexpr size_t KeptPerAlias = 8;
+// As many as the web server's workers may use at once: under load, closing the surplus after each
+// burst and opening it again stalled requests for seconds.
+constexpr size_t KeptPerAlias = 32;
 
 // Which file a path names now: a database replaced under the same name is another inode.
 struct FileId {
