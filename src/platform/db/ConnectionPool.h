@@ -1,5 +1,6 @@
 #pragma once
-// Open connections kept for the web's requests, a few per alias, and a request's hold on them.
+// Open connections kept for the web's requests (per alias, as many as the server's workers use at once)
+// and a request's hold on them.
 //
 // Threading: while a PooledHold lives on a thread, every dataset and Database of that thread that names
 // an alias uses one connection borrowed from the pool for that alias; the hold gives it back when it
