@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     const int port = std::atoi(argv[1]);
     const int accessType = std::atoi(argv[2]);
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 40;
-    const int flushEvery = argc > 4 ? std::atoi(argv[4]) : 60;
+    const int flushEvery = argc > 4 ? std::max(1, std::atoi(argv[4])) : 60;
 
     char pattern[] = "/tmp/velmor-bench-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
