@@ -1,10 +1,13 @@
 #include "settings/SettingsStore.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string_view>
 
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
@@ -32,12 +35,16 @@ void Reseed() { g_random.seed(static_cast<std::mt19937::result_type>(os::QueryPe
 
 void Wait() { os::Sleep(static_cast<uint32_t>(Draw(5, 15))); }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// Every read deciphers the whole file, so its digits are looked up in a table.
+constexpr std::array<int8_t, 256> kHexDigit = [] {
+    std::array<int8_t, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<int8_t>(i);
+    for (int i = 0; i < 6; ++i) table['A' + i] = table['a' + i] = static_cast<int8_t>(10 + i);
+    return table;
+}();
+
+int HexDigit(char c) { return kHexDigit[static_cast<unsigned char>(c)]; }
 
 void ShowBox(const std::string& prefix, const std::string& tail, int code) {
     std::string text = prefix + os::SysErrorMessage(code) + tail;
@@ -152,25 +159,25 @@ std::string SettingsStore::CrCf(const std::string& source, int mode) {
 }
 
 std::optional<std::string> SettingsStore::Decipher(const std::string& stored) {
-    std::string s = stored;
-    if (s.size() >= 2 && s[s.size() - 2] == '\r') s.resize(s.size() - 2);
+    std::string_view s = stored;
+    if (s.size() >= 2 && s[s.size() - 2] == '\r') s.remove_suffix(2);
     if (s.empty()) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(s.size() / 2 + 1);
+    std::string bytes((s.size() + 1) / 2, '\0');
     for (size_t i = 0; i < s.size(); i += 2) {
-        int hi = HexDigit(s[i]);
+        const int hi = HexDigit(s[i]);
         if (hi < 0) return std::nullopt;
         if (i + 1 == s.size()) {
-            bytes += static_cast<char>(hi);
+            bytes[i / 2] = static_cast<char>(hi);
             break;
         }
-        int lo = HexDigit(s[i + 1]);
+        const int lo = HexDigit(s[i + 1]);
         if (lo < 0) return std::nullopt;
-        bytes += static_cast<char>(hi * 16 + lo);
+        bytes[i / 2] = static_cast<char>(hi * 16 + lo);
     }
     const auto key = static_cast<unsigned char>(bytes[0]);
     std::string plain;
     const size_t count = bytes.size();
+    plain.reserve(count / 4);
     for (size_t pos = 2; pos + 1 < count; pos += 4) plain += bytes[pos - 1];
     return XorDecode(plain, key);
 }
