@@ -344,10 +344,13 @@ std::string QuantToStr(int64_t q, char separator) {
     std::string s = (q < 0 ? "-" : "") + std::to_string(a / QuantScale);
     uint64_t frac = a % QuantScale;
     if (frac) {
-        std::string f = Pad(static_cast<int>(frac), 4);
-        while (f.back() == '0') f.pop_back();
+        // Reports write several quantities per row: the four places are written by hand, not formatted.
+        char f[4];
+        for (int k = 3; k >= 0; --k, frac /= 10) f[k] = static_cast<char>('0' + frac % 10);
+        int length = 4;
+        while (f[length - 1] == '0') --length;
         s += separator;
-        s += f;
+        s.append(f, static_cast<size_t>(length));
     }
     return s;
 }
@@ -365,7 +368,14 @@ int64_t StrToQuant(std::string_view s, char separator) {
 int64_t StrToQuant(std::string_view s) { return StrToQuant(s, Regional().DecimalSeparator); }
 
 int64_t QuantFromDouble(double v, Halves halves) {
-    // The shortest scientific form is the decimal value that the double stands for.
+    // Most stored numbers were written from a quantity. Below 2e11 the scaled product is off by less than
+    // half a unit, and where the nearest whole number of ten-thousandths reads back as the very same
+    // double, no other four-place decimal does: it is the exact answer, and no tie can arise.
+    if (std::fabs(v) < 2e11) {
+        const double scaled = std::nearbyint(v * static_cast<double>(QuantScale));
+        if (scaled / static_cast<double>(QuantScale) == v) return static_cast<int64_t>(scaled);
+    }
+    // Otherwise the shortest scientific form is the decimal value that the double stands for.
     char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     int64_t q = 0;
