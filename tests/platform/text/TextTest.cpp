@@ -132,6 +132,14 @@ TEST(Regional, StoredNumbersConvertToQuantitiesThroughTheirDecimalValue) {
         {922337203685477.5, 9223372036854775000},
         {-922337203685477.5, -9223372036854775000},
         {1e-300, 0},
+        // either side of the short cut for numbers below 2e11, and a half that must not take it
+        {123.4567, 1234567},
+        {-0.0001, -1},
+        {0.1, 1000},
+        {199999999999.9999, 1999999999999999},
+        {-199999999999.9999, -1999999999999999},
+        {200000000000.0001, 2000000000000001},
+        {100000000000.00015, 1000000000000002},
     };
     for (const auto& c : cases) EXPECT_EQ(text::QuantFromDouble(c.stored), c.q) << c.stored;
     for (double exact : {99999999999999.0, -99999999999155.0, 12.5, 922337203685477.5, 0.0})
