@@ -1,16 +1,23 @@
 #include "reports/ReportPageFrame.h"
 
+#include <algorithm>
+
 #include "platform/text/Codepage.h"
 
 namespace reports {
 
 namespace {
 
+// A plain scan: find_first_of with a set looks the set up once for every character of the cell.
+bool HasMarkup(const std::string& cell) {
+    return std::any_of(cell.begin(), cell.end(), [](char c) { return c == '&' || c == '<' || c == '>' || c == '"'; });
+}
+
 void AppendCells(std::string& out, const ReportPageFrame::Cells& cells, bool escape) {
     for (const std::string& cell : cells) {
         out += "<td>";
         // Most cells have nothing to escape and go in as they are.
-        if (escape && cell.find_first_of("&<>\"") != std::string::npos)
+        if (escape && HasMarkup(cell))
             out += text::HtmlEscape(cell);
         else
             out += cell;
