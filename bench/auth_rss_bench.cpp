@@ -18,24 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "ProcStatus.h"
 #include "access/SSPIValidatePassword.h"
 #include "platform/auth/NtlmProvider.h"
 
 namespace {
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -59,9 +46,9 @@ int main(int argc, char** argv) {
     auto check = [&] {
         if (!SSPILogon("CORP", "alice", "Secret1")) ++refused;
         const long n = ++done;
-        if (n % step == 0) std::printf("checks=%6ld rss=%ld KiB\n", n, ResidentKiB()), std::fflush(stdout);
+        if (n % step == 0) std::printf("checks=%6ld rss=%ld KiB\n", n, bench::ResidentKiB()), std::fflush(stdout);
     };
-    std::printf("start rss=%ld KiB, mode %s\n", ResidentKiB(), mode.c_str());
+    std::printf("start rss=%ld KiB, mode %s\n", bench::ResidentKiB(), mode.c_str());
     if (mode == "same") {
         for (long i = 0; i < checks; ++i) check();
     } else if (mode == "fresh") {
@@ -75,7 +62,7 @@ int main(int argc, char** argv) {
             });
         for (std::thread& t : pool) t.join();
     }
-    std::printf("done: %ld checks, %ld refused, rss=%ld KiB\n", done.load(), refused.load(), ResidentKiB());
+    std::printf("done: %ld checks, %ld refused, rss=%ld KiB\n", done.load(), refused.load(), bench::ResidentKiB());
     std::filesystem::remove_all(folder);
     return refused.load() == 0 ? 0 : 1;
 }

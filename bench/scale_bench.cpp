@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcStatus.h"
 #include "catalogue/CatalogueTables.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -148,20 +149,6 @@ size_t Count(const std::string& page, const char* what) {
     size_t n = 0;
     for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
     return n;
-}
-
-long PeakKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-long RssKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
 }
 
 struct Row {
@@ -416,9 +403,9 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
         // Memory freed by the runs before goes back to the system first, so the growth is this page's.
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = RssKb();
+        const long before = bench::ResidentKiB();
         const std::string page = web::ConsumptionPage(alias, kNow);
-        const long peak = PeakKb();
+        const long peak = bench::PeakResidentKiB();
         const double mb = static_cast<double>(page.size()) / (1 << 20);
         char note[160];
         std::snprintf(note, sizeof note, "page %.1f MB, peak memory %.1f MB above the start: %.2f x the page", mb,

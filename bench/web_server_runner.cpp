@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "ProcStatus.h"
 #include "access/AccessControl.h"
 #include "platform/auth/NtlmProvider.h"
 #include "platform/http/HttpServer.h"
@@ -36,20 +37,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -131,7 +118,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(start + std::chrono::seconds(s));
         if (s % flushEvery == 0) WebInterface::Timer2Timer();
         if (s % 5 == 0) {
-            std::printf("t=%3ds requests=%ld rss=%ld KiB\n", s, requests.load(), ResidentKiB());
+            std::printf("t=%3ds requests=%ld rss=%ld KiB\n", s, requests.load(), bench::ResidentKiB());
             std::fflush(stdout);
         }
     }

@@ -12,7 +12,7 @@ public:
     // Adds the line escaped, so that whatever a request carries it stays one line of the file.
     void Add(std::string_view line);
     // Control bytes other than TAB, and DEL, become "\xHH" (two uppercase hexadecimal digits); the
-    // backslash becomes "\\", so the original bytes can always be read back.
+    // backslash becomes "\\", so a reader can always undo the escaping byte for byte.
     static std::string Escape(std::string_view line);
     // Takes every line out, leaving the buffer empty.
     std::vector<std::string> TakeAll();

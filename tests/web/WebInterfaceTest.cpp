@@ -35,9 +35,10 @@ const std::string StopConfirmation =
 const std::string StopAccepted =
     R"html(<html>Запрос на завершение работы приложения принят.<br><br><a href="javascript:history.back(1)" title="Назад"><font color="silver">Назад</font></a></html>)html";
 
-class WebInterfaceTest : public testing::Test {
+// The request handler served on a free loopback port, the exit timer's arming counted.
+class ServedHandlerTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void Serve() {
         WebInterface::WebLogBuffer.TakeAll();
         WebInterface::SetExitTimerSeam([this] { ++armed; });
         server.Bindings.Add(0);
@@ -45,9 +46,21 @@ protected:
         server.SetActive(true);
         port = server.LocalPort();
     }
-    void TearDown() override {
+    void StopServing() {
         server.SetActive(false);
         WebInterface::SetExitTimerSeam({});
+    }
+
+    http::TIdHTTPServer server;
+    uint16_t port = 0;
+    std::atomic<int> armed{0};
+};
+
+class WebInterfaceTest : public ServedHandlerTest {
+protected:
+    void SetUp() override { Serve(); }
+    void TearDown() override {
+        StopServing();
         os::SetFixedNow(nullptr);
     }
 
@@ -57,9 +70,6 @@ protected:
 
     WebTestFolder folder;
     WebUsers users;
-    http::TIdHTTPServer server;
-    uint16_t port = 0;
-    std::atomic<int> armed{0};
 };
 
 std::string Page(const std::vector<std::string>& lines) { return text::LinesText(lines); }
@@ -295,7 +305,7 @@ TEST_F(WebInterfaceTest, FailureBeforeThePagesBecomesAnInternalServerError) {
 
 // A browser sends the lab member's remembered credentials also with requests that another site's page
 // makes; what would store a movement or stop the program is refused when the headers show such a page.
-class CrossSiteTest : public testing::Test {
+class CrossSiteTest : public ServedHandlerTest {
 protected:
     void SetUp() override {
         os::WriteFileAtomic(SettingsStore::IniPath(),
@@ -303,25 +313,14 @@ protected:
         SettingsStore::SetBDName(catalogue.Alias());
         SettingsStore::SetWSLogState(true);
         catalogue.Exec("INSERT INTO REACTIV (R_code,R_name,R_current_quant,is_equipment) VALUES (7,'Соль',10,'False')");
-        WebInterface::WebLogBuffer.TakeAll();
-        WebInterface::SetExitTimerSeam([this] { ++armed; });
-        server.Bindings.Add(0);
-        server.OnCommandGet = WebInterface::IdHTTPServer1CommandGet;
-        server.SetActive(true);
-        port = server.LocalPort();
+        Serve();
         here = "localhost:" + std::to_string(port);
     }
-    void TearDown() override {
-        server.SetActive(false);
-        WebInterface::SetExitTimerSeam({});
-    }
+    void TearDown() override { StopServing(); }
     int Movements() const { return std::stoi(catalogue.Scalar("SELECT count(*) FROM BALANSE")); }
 
     CatalogueDb catalogue;
-    http::TIdHTTPServer server;
-    uint16_t port = 0;
     std::string here;
-    std::atomic<int> armed{0};
 };
 
 TEST_F(CrossSiteTest, ChangesSentFromAnotherSitesPageAreRefused) {
