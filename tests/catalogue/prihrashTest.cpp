@@ -387,6 +387,28 @@ TEST_F(EntryStore, OutgoingMovementIsStoredWithItsStockChangeAndLogged) {
     EXPECT_EQ(priras->Memo1.Hint(), "NaCl");
 }
 
+TEST_F(EntryStore, MovementsStoredPastAGapInTheRowidsReadNoTableAgain) {
+    // Rows deleted from both tables: records are numbered past the gaps, the number counts the rows.
+    catalogue.Exec("DELETE FROM BALANSE WHERE BS_code IN (3,4)");
+    catalogue.Exec("DELETE FROM REACTIV WHERE R_code=205");
+    priras->Hide();
+    Show();
+    EXPECT_EQ(priras->Label7.Caption(), "10");
+    const uint64_t movementsRead = priras->Table1.ListReads(), itemsRead = priras->Table2.ListReads();
+    for (const char* quantity : {"1", "2", "3"}) Enter("34", quantity);
+    EXPECT_EQ(priras->Memo2.Lines().Get(0), "Расход (12): 3гр Хлорид натрия (код:34), (всего стало 94гр)");
+    EXPECT_EQ(Stock(34, false), "94");
+    EXPECT_EQ(priras->Label7.Caption(), "13");
+    EXPECT_EQ(priras->Table1.ListReads(), movementsRead) << "this window's own stores are followed row by row";
+    EXPECT_EQ(priras->Table2.ListReads(), itemsRead);
+    // The tables answer as the database holds them: every record by number in rowid order.
+    priras->Table1.Last();
+    EXPECT_EQ(priras->Table1.RecNo(), 12);
+    EXPECT_EQ(priras->Table1.FieldByName("BS_ioquant").AsString(), "3");
+    priras->Table1.SetRecNo(3);
+    EXPECT_EQ(priras->Table1.FieldByName("BS_code").AsString(), "5");
+}
+
 TEST_F(EntryStore, IncomingMovementsOfOneShowingLogNewestFirstAndKeepTheShowingsTime) {
     ui::test::ClickMenu(priras->N4);
     ui::test::ChangeDate(priras->DateTimePicker1, text::EncodeDateTime({2026, 12, 1, 0, 0, 0, 0}));

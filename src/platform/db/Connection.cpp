@@ -61,6 +61,13 @@ void LowerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, reinterpret_cast<char*>(out), n, sqlite3_free);
 }
 
+// A statement that can undo changes the watchers were told of, or move rows without telling them.
+bool Unsettles(sqlite3_stmt* stmt) {
+    const char* sql = sqlite3_sql(stmt);
+    while (*sql == ' ' || *sql == '\t' || *sql == '\r' || *sql == '\n') ++sql;
+    return sqlite3_strnicmp(sql, "ROLLBACK", 8) == 0 || sqlite3_strnicmp(sql, "VACUUM", 6) == 0;
+}
+
 }  // namespace
 
 Connection::Connection(const std::string& path) {
@@ -79,6 +86,16 @@ Connection::Connection(const std::string& path) {
         if (sqlite3_create_function_v2(db_, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                        nullptr, LowerFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
             Fail();
+        sqlite3_update_hook(
+            db_,
+            [](void* self, int op, const char*, const char* table, sqlite3_int64 rowid) {
+                const RowWatcher::Change change = op == SQLITE_INSERT   ? RowWatcher::Change::Insert
+                                                  : op == SQLITE_DELETE ? RowWatcher::Change::Delete
+                                                                        : RowWatcher::Change::Update;
+                static_cast<Connection*>(self)->Tell(change, table, rowid);
+            },
+            this);
+        sqlite3_rollback_hook(db_, [](void* self) { static_cast<Connection*>(self)->Unknown(); }, this);
     } catch (...) {
         sqlite3_close(db_);
         throw;
@@ -131,8 +148,22 @@ uint64_t Connection::DataVersion() {
     }
     const auto others = static_cast<uint64_t>(sqlite3_column_int64(dataVersion_, 0));
     sqlite3_reset(dataVersion_);
-    // data_version counts the other connections' commits, total_changes this connection's own.
-    return (others << 32) ^ static_cast<uint64_t>(sqlite3_total_changes64(db_));
+    return others;
+}
+
+int64_t Connection::TotalChanges() const { return sqlite3_total_changes64(db_); }
+
+void Connection::Watch(RowWatcher* watcher) { watchers_.push_back(watcher); }
+
+void Connection::Unwatch(RowWatcher* watcher) { std::erase(watchers_, watcher); }
+
+void Connection::Tell(RowWatcher::Change change, const char* table, int64_t rowid) {
+    ++told_;
+    for (RowWatcher* watcher : watchers_) watcher->RowChanged(change, table, rowid);
+}
+
+void Connection::Unknown() {
+    for (RowWatcher* watcher : watchers_) watcher->RowsUnknown();
 }
 
 sqlite3_stmt* Connection::Take(std::string_view utf8) {
@@ -228,9 +259,12 @@ bool Statement::Step() {
     if (rc != SQLITE_DONE) {
         EDatabaseError error(text::FromUtf8(sqlite3_errmsg(connection_.Handle())));
         sqlite3_reset(stmt_);
+        // A failed write undid the rows it had changed.
+        if (!sqlite3_stmt_readonly(stmt_)) connection_.Unknown();
         throw error;
     }
     sqlite3_reset(stmt_);
+    if (Unsettles(stmt_)) connection_.Unknown();
     return false;
 }
 

@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/DataSet.h"
+#include "platform/db/RowWatcher.h"
 #include "platform/os/HeldFiles.h"
 
 struct sqlite3;
@@ -37,9 +39,15 @@ public:
     void Exec(const char* utf8);
     // The engine's message for the last failure on this connection, as EDatabaseError.
     [[noreturn]] void Fail() const;
-    // Changes when this connection or another one has committed a change since the last call
-    // that returned the same value.
+    // Changes when another connection has committed a change since the last call that returned the
+    // same value; this connection's own changes reach its watchers instead.
     uint64_t DataVersion();
+    // Rows changed by this connection's statements, triggers included, as the engine counts them,
+    // and the changes told to watchers: while both grow alike, the watchers have heard of every change.
+    int64_t TotalChanges() const;
+    uint64_t Told() const { return told_; }
+    void Watch(RowWatcher* watcher);
+    void Unwatch(RowWatcher* watcher);
     // How many statements this connection has prepared so far; a statement taken from the cache
     // does not count.
     uint64_t Prepared() const { return prepared_; }
@@ -56,6 +64,8 @@ private:
     static constexpr size_t kCacheSize = 64;
     sqlite3_stmt* Take(std::string_view utf8);
     void Give(sqlite3_stmt* stmt);
+    void Tell(RowWatcher::Change change, const char* table, int64_t rowid);
+    void Unknown();
 
     sqlite3* db_ = nullptr;
     // Keeps the program's own file operations away from the file while the engine has it open.
@@ -63,6 +73,8 @@ private:
     sqlite3_stmt* dataVersion_ = nullptr;
     std::list<Cached> cache_;
     uint64_t prepared_ = 0;
+    std::vector<RowWatcher*> watchers_;
+    uint64_t told_ = 0;
 };
 
 // A column of the row a statement stands on, as the engine stores it. Texts and blobs point into

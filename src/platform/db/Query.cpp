@@ -46,6 +46,25 @@ std::vector<std::string> ParamNames(const std::string& sql) {
     return names;
 }
 
+// While alive, the engine gives up the statement the connection runs as soon as the flag is set.
+class StopOn {
+public:
+    StopOn(sqlite3* db, const std::atomic<bool>* flag) : db_(flag ? db : nullptr) {
+        if (db_)
+            sqlite3_progress_handler(
+                db_, 1000, [](void* f) { return static_cast<const std::atomic<bool>*>(f)->load() ? 1 : 0; },
+                const_cast<std::atomic<bool>*>(flag));
+    }
+    ~StopOn() {
+        if (db_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+    StopOn(const StopOn&) = delete;
+    StopOn& operator=(const StopOn&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 }  // namespace
 
 // ---- Param
@@ -198,6 +217,7 @@ void Query::DoOpen() {
     if (columns == 0) throw EDatabaseError("The statement returns no result set");
     BindParams(s);
     DoClose();
+    const StopOn stop(Conn().Handle(), stop_);
     std::vector<Value::Kind> firstKinds(static_cast<size_t>(columns), Value::Null);
     if (uniDirectional_) {
         // Only the current row is kept; the statement stays on the next one.
@@ -252,6 +272,7 @@ bool Query::DoFetch(int recNo) {
         sqlite3_stmt* s = cursor_->Get();
         for (size_t c = 0; c < row_.size(); ++c) ReadColumn(s, static_cast<int>(c), row_[c]);
         ++rowCount_;
+        const StopOn stop(Conn().Handle(), stop_);
         ahead_ = cursor_->Step();
         return true;
     }

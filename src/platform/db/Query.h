@@ -3,6 +3,7 @@
 // statement that returns rows and keeps them all, so the record count is known at once and moves by
 // record number cost nothing; ExecSQL runs one without rows. The rows cannot be edited. See DataSet.h
 // for the storage rules and the threading rule.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +93,10 @@ public:
     bool UniDirectional() const { return uniDirectional_; }
     void SetUniDirectional(bool value);
 
+    // A flag that another thread may set to stop the statement this query is running: the engine
+    // then gives up at its next step, and the open or move fails with EDatabaseError. Null: none.
+    void SetStopFlag(const std::atomic<bool>* flag) { stop_ = flag; }
+
 protected:
     void DoOpen() override;
     void DoClose() override;
@@ -124,6 +129,7 @@ private:
 
     std::vector<Param> params_;
     bool uniDirectional_ = false;
+    const std::atomic<bool>* stop_ = nullptr;
     std::unique_ptr<Statement> cursor_;  // unidirectional: stands on the row after the current one
     bool ahead_ = false;                 // unidirectional: that row exists
     std::vector<Value> row_;             // unidirectional: the current row

@@ -48,34 +48,65 @@ void Table::DoOpen() {
         FieldTypeFromDeclared(sqlite3_column_decltype(stmt, c), type);
         AddField(text::FromUtf8(sqlite3_column_name(stmt, c)), type);
     }
+    schemaName_ = text::ToUtf8(TableOf(tableName_));
     row_.assign(static_cast<size_t>(FieldCount()), Value{});
     listValid_ = false;
     currentRowid_ = 0;
+    Conn().Watch(this);
 }
 
 void Table::DoClose() {
+    Conn().Unwatch(this);
     block_.reset();
-    count_ = 0;
-    rowids_.clear();
-    blocks_.clear();
+    rowids_.Clear();
+    DropBlocks();
     row_.clear();
     listValid_ = false;
 }
 
-std::optional<size_t> Table::PositionOf(int64_t rowid) const {
-    if (rowids_.empty()) {
-        if (count_ == 0 || rowid < firstRowid_ || rowid - firstRowid_ >= static_cast<int64_t>(count_)) return std::nullopt;
-        return static_cast<size_t>(rowid - firstRowid_);
+void Table::RowChanged(Change change, const char* table, int64_t rowid) {
+    if (!listValid_ || sqlite3_stricmp(table, schemaName_.c_str()) != 0) return;
+    if (++followed_ > kMaxFollowed) {
+        listValid_ = false;
+        return;
     }
-    const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), rowid);
-    if (it == rowids_.end() || *it != rowid) return std::nullopt;
-    return static_cast<size_t>(it - rowids_.begin());
+    // A row the list does not hold changed (its rowid was changed), or one it holds was added again:
+    // the list no longer tells, and is read anew.
+    const std::optional<size_t> known = rowids_.Find(rowid);
+    if (known.has_value() != (change != Change::Insert)) {
+        listValid_ = false;
+        return;
+    }
+    switch (change) {
+        case Change::Update:
+            DropBlock(*known / kBlock);
+            return;
+        case Change::Insert: {
+            const size_t position = rowids_.Insert(rowid);
+            // A row added last fills the last block; one added between others moves every block after it.
+            if (position + 1 == rowids_.Size())
+                DropBlock(position / kBlock);
+            else
+                DropBlocks();
+            moved_ = true;
+            return;
+        }
+        case Change::Delete:
+            rowids_.Erase(rowid);
+            if (*known == rowids_.Size())
+                DropBlock(*known / kBlock);
+            else
+                DropBlocks();
+            moved_ = true;
+            return;
+    }
 }
 
 void Table::LoadRowids() {
     // Read the versions first: a change committed meanwhile makes the next check read the list again.
     version_ = Conn().DataVersion();
-    ownChanges_ = sqlite3_total_changes64(Conn().Handle());
+    ownChanges_ = Conn().TotalChanges();
+    told_ = Conn().Told();
     // Each part is the engine's own shortcut: the count from the smallest index, the ends from the
     // rowid tree. One statement, so the three agree.
     Statement bounds(Conn(), "SELECT (SELECT count(*) FROM " + Quoted() + "),(SELECT min(rowid) FROM " + Quoted() +
@@ -84,47 +115,66 @@ void Table::LoadRowids() {
     const int64_t count = sqlite3_column_int64(bounds.Get(), 0);
     const int64_t first = sqlite3_column_int64(bounds.Get(), 1), last = sqlite3_column_int64(bounds.Get(), 2);
     bounds.Reset();
-    rowids_.clear();
-    count_ = static_cast<size_t>(count);
-    firstRowid_ = first;
-    if (count > 0 && last - first + 1 != count) {
+    ++listReads_;
+    if (count == 0 || last - first + 1 == count) {
+        rowids_.Assign(first, static_cast<size_t>(count));
+    } else {
         // Gaps: the list itself, read in one statement so that it is one state of the table.
+        rowids_.Clear();
         Statement list(Conn(), "SELECT rowid FROM " + Quoted() + " ORDER BY rowid");
-        while (list.Step()) rowids_.push_back(sqlite3_column_int64(list.Get(), 0));
-        count_ = rowids_.size();
-        // A table that lost its gaps meanwhile needs no list.
-        if (count_ > 0 && rowids_.back() - rowids_.front() + 1 == static_cast<int64_t>(count_)) {
-            firstRowid_ = rowids_.front();
-            rowids_.clear();
-        }
+        while (list.Step()) rowids_.Append(sqlite3_column_int64(list.Get(), 0));
     }
     listValid_ = true;
-    blocks_.clear();
-    // The current record keeps its row; when that row is gone, its number stays if there is one.
-    if (currentRowid_ != 0) {
-        if (const std::optional<size_t> position = PositionOf(currentRowid_))
-            SetPosition(static_cast<int>(*position) + 1);
-        else if (RecNo() > static_cast<int>(count_))
-            SetPosition(static_cast<int>(count_));
-    }
+    followed_ = 0;
+    moved_ = false;
+    DropBlocks();
+    KeepPosition();
+}
+
+void Table::KeepPosition() {
+    moved_ = false;
+    if (currentRowid_ == 0) return;
+    const int count = DoRecordCount();
+    if (const std::optional<size_t> position = rowids_.Find(currentRowid_))
+        SetPosition(static_cast<int>(*position) + 1);
+    else if (RecNo() > count)
+        SetPosition(count);
 }
 
 void Table::DoSync(bool full) {
-    // This connection's own changes cost nothing to notice; other connections' commits need a look at
-    // the database, which is a read transaction of its own.
-    if (listValid_ && sqlite3_total_changes64(Conn().Handle()) == ownChanges_ &&
-        (!full || Conn().DataVersion() == version_))
-        return;
-    LoadRowids();
+    // This connection's own changes have been followed as they were made, unless the engine made some
+    // untold; other connections' commits need a look at the database, a read transaction of its own.
+    if (listValid_ && Conn().TotalChanges() - ownChanges_ != static_cast<int64_t>(Conn().Told() - told_))
+        listValid_ = false;
+    if (listValid_ && full && Conn().DataVersion() != version_) listValid_ = false;
+    if (!listValid_) return LoadRowids();
+    followed_ = 0;
+    if (moved_) KeepPosition();
 }
 
-int Table::DoRecordCount() { return static_cast<int>(count_); }
+int Table::DoRecordCount() { return static_cast<int>(rowids_.Size()); }
+
+void Table::DropBlock(size_t index) {
+    const auto found = blocks_.find(index);
+    if (found == blocks_.end()) return;
+    cachedBytes_ -= found->second.bytes;
+    uses_.erase(found->second.use);
+    blocks_.erase(found);
+}
+
+void Table::DropBlocks() {
+    blocks_.clear();
+    uses_.clear();
+    cachedBytes_ = 0;
+}
 
 const Table::Block& Table::LoadBlock(size_t index) {
-    // Blocks stay until the database changes or the table closes: the memory of the rows visited.
-    if (const auto found = blocks_.find(index); found != blocks_.end()) return found->second;
+    if (const auto found = blocks_.find(index); found != blocks_.end()) {
+        uses_.splice(uses_.begin(), uses_, found->second.use);
+        return found->second;
+    }
     Block block;
-    const size_t first = index * kBlock, count = std::min<size_t>(kBlock, count_ - first);
+    const size_t first = index * kBlock, count = std::min<size_t>(kBlock, rowids_.Size() - first);
     const auto fields = static_cast<size_t>(FieldCount());
     block.values.resize(count * fields);
     block.present.assign(count, false);
@@ -140,11 +190,19 @@ const Table::Block& Table::LoadBlock(size_t index) {
         for (size_t c = 0; c < fields; ++c) ReadColumn(stmt, static_cast<int>(c) + 1, block.values[k * fields + c]);
         block.present[k++] = true;
     }
+    block.bytes = sizeof(Block) + block.values.capacity() * sizeof(Value) + block.present.capacity() / 8;
+    for (const Value& v : block.values)
+        if (v.bytes.capacity() > std::string().capacity()) block.bytes += v.bytes.capacity();
+    // The blocks least recently used give way to the budget; the one just read always stays.
+    while (!uses_.empty() && cachedBytes_ + block.bytes > kCacheBudget) DropBlock(uses_.back());
+    uses_.push_front(index);
+    block.use = uses_.begin();
+    cachedBytes_ += block.bytes;
     return blocks_.emplace(index, std::move(block)).first->second;
 }
 
 bool Table::DoFetch(int recNo) {
-    if (recNo < 1 || recNo > static_cast<int>(count_)) return false;
+    if (recNo < 1 || recNo > DoRecordCount()) return false;
     const auto position = static_cast<size_t>(recNo - 1);
     const Block& block = LoadBlock(position / kBlock);
     const size_t row = position % kBlock;
@@ -161,7 +219,7 @@ ValueView Table::DoCell(int field) const {
 }
 
 ValueView Table::DoPeek(int recNo, int field) {
-    if (recNo < 1 || recNo > static_cast<int>(count_)) return {};
+    if (recNo < 1 || recNo > DoRecordCount()) return {};
     const auto position = static_cast<size_t>(recNo - 1);
     const Block& block = LoadBlock(position / kBlock);
     const size_t row = position % kBlock;
@@ -173,13 +231,13 @@ ValueView Table::DoPeek(int recNo, int field) {
 int Table::FindLastRecNo(const std::string& condition) {
     CheckActive();
     DoSync(true);
-    if (count_ == 0) return 0;
+    if (rowids_.Size() == 0) return 0;
     // Rows added after the list was read have no number yet. The "+" keeps the planner from walking
     // the rowids instead of searching an index of the condition.
     Statement find(Conn(), "SELECT max(rowid) FROM " + Quoted() + " WHERE +rowid<=? AND (" + text::ToUtf8(condition) + ")");
-    sqlite3_bind_int64(find.Get(), 1, RowidAt(count_ - 1));
+    sqlite3_bind_int64(find.Get(), 1, RowidAt(rowids_.Size() - 1));
     if (!find.Step() || sqlite3_column_type(find.Get(), 0) == SQLITE_NULL) return 0;
-    const std::optional<size_t> position = PositionOf(sqlite3_column_int64(find.Get(), 0));
+    const std::optional<size_t> position = rowids_.Find(sqlite3_column_int64(find.Get(), 0));
     return position ? static_cast<int>(*position) + 1 : 0;
 }
 
@@ -217,8 +275,8 @@ int Table::DoPost(bool inserting, const std::vector<Value>& row, const std::vect
     if (!inserting) sqlite3_bind_int64(write.Get(), index, currentRowid_);
     write.Step();
     if (inserting) currentRowid_ = sqlite3_last_insert_rowid(Conn().Handle());
-    LoadRowids();
-    const std::optional<size_t> position = PositionOf(currentRowid_);
+    DoSync(false);
+    const std::optional<size_t> position = rowids_.Find(currentRowid_);
     return position ? static_cast<int>(*position) + 1 : RecNo();
 }
 
@@ -227,7 +285,6 @@ void Table::DoDelete() {
     sqlite3_bind_int64(erase.Get(), 1, currentRowid_);
     erase.Step();
     currentRowid_ = 0;
-    listValid_ = false;
 }
 
 void Table::DoRefresh() { listValid_ = false; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/Exception.h"
@@ -264,6 +266,26 @@ TEST_F(QueryTest, AStatementReopenedWithTheSameTextIsNotPreparedAgain) {
     db_.Exec("ALTER TABLE STORAGE RENAME COLUMN S_name TO S_title");
     other.Close();
     EXPECT_THROW(other.Open(), EDatabaseError);
+}
+
+TEST_F(QueryTest, AStopFlagSetFromAnotherThreadEndsALongStatement) {
+    // A count over a billion generated rows would take minutes; the flag ends it at once.
+    q_.SQL.Add("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000000000) SELECT count(*) FROM n");
+    std::atomic<bool> stop{false};
+    q_.SetStopFlag(&stop);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop = true;
+    });
+    EXPECT_THROW(q_.Open(), EDatabaseError);
+    setter.join();
+    EXPECT_FALSE(q_.Active());
+    // Without the flag set the same query runs to its end, and a stopped connection serves on.
+    stop = false;
+    q_.SQL.Clear();
+    q_.SQL.Add("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) SELECT count(*) FROM n");
+    q_.Open();
+    EXPECT_EQ(q_.Fields(0).AsInteger(), 1000);
 }
 
 TEST_F(QueryTest, UniDirectionalQueryReadsRowByRowForwardOnly) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "platform/Exception.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "support/CatalogueDb.h"
 
@@ -85,6 +87,138 @@ TEST_F(TableTest, WalksALargeTableAcrossItsBlocks) {
     EXPECT_EQ(CurrentName(), "Место 69700");
     storage_.SetRecNo(257);
     EXPECT_EQ(CurrentName(), "Место 257");
+}
+
+// What a walk by record number shows must be the table in rowid order, after every kind of change.
+std::vector<std::string> Walk(db::Table& table) {
+    std::vector<std::string> rows;
+    const int count = table.RecordCount();
+    for (int n = 1; n <= count; ++n) {
+        table.SetRecNo(n);
+        rows.push_back(table.FieldByName("S_name").AsString());
+        EXPECT_EQ(table.RecordText(n, 1), rows.back()) << n;
+    }
+    return rows;
+}
+
+std::vector<std::string> InRowidOrder(const CatalogueDb& db) {
+    db::Query q;
+    q.SetDatabaseName(db.Alias());
+    q.SQL.Add("SELECT S_name FROM STORAGE ORDER BY rowid");
+    q.Open();
+    std::vector<std::string> rows;
+    for (; !q.Eof(); q.Next()) rows.push_back(q.Fields(0).AsString());
+    return rows;
+}
+
+TEST_F(TableTest, ThisThreadsChangesPastAGapCostNoNewListAndKeepTheRowsInOrder) {
+    db_.Exec("DELETE FROM STORAGE WHERE S_code=2");  // a gap in the rowids
+    ASSERT_EQ(Walk(storage_), InRowidOrder(db_));
+    const uint64_t reads = storage_.ListReads();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case followed[] = {
+        {"a row added last", [&] { db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (6,'Место 6')"); }},
+        {"a row changed", [&] { db_.Exec("UPDATE STORAGE SET S_name='Изменено' WHERE S_code=4"); }},
+        {"a row deleted inside", [&] { db_.Exec("DELETE FROM STORAGE WHERE S_code=4"); }},
+        {"the first row deleted", [&] { db_.Exec("DELETE FROM STORAGE WHERE S_code=1"); }},
+        {"a row put into a gap", [&] { db_.Exec("INSERT INTO STORAGE (rowid,S_code,S_name) VALUES (2,2,'В просвет')"); }},
+        {"rows added and changed in one transaction",
+         [&] {
+             db::Database database(db_.Alias());
+             database.StartTransaction();
+             db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (7,'Место 7'),(8,'Место 8')");
+             db_.Exec("UPDATE STORAGE SET S_name='Тоже' WHERE S_code=3");
+             database.Commit();
+         }},
+        {"posted and deleted through the table",
+         [&] {
+             storage_.Append();
+             storage_.FieldByName("S_name").SetAsString("Своя");
+             storage_.Post();
+             storage_.SetRecNo(2);
+             storage_.Delete();
+         }},
+    };
+    for (const Case& c : followed) {
+        c.change();
+        EXPECT_EQ(Walk(storage_), InRowidOrder(db_)) << c.what;
+        EXPECT_EQ(storage_.ListReads(), reads) << c.what;
+    }
+    // Changes the engine undid, or made without telling, are never trusted: the list is read again.
+    const Case undone[] = {
+        {"a transaction rolled back",
+         [&] {
+             db::Database database(db_.Alias());
+             database.StartTransaction();
+             db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (9,'Отменено')");
+             db_.Exec("DELETE FROM STORAGE WHERE S_code=3");
+             database.Rollback();
+         }},
+        {"a statement refused halfway",
+         [&] {
+             EXPECT_THROW(db_.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (10,'Первая'),('x','Вторая')"),
+                          EDatabaseError);
+         }},
+        {"a savepoint rolled back",
+         [&] {
+             db::Database database(db_.Alias());
+             database.StartTransaction();
+             db_.Exec("SAVEPOINT s");
+             db_.Exec("DELETE FROM STORAGE WHERE S_code=5");
+             db_.Exec("ROLLBACK TO s");
+             database.Commit();
+         }},
+        {"another connection's commit",
+         [&] { std::thread([&] { db_.Exec("DELETE FROM STORAGE WHERE S_code=6"); }).join(); }},
+    };
+    for (const Case& c : undone) {
+        const uint64_t before = storage_.ListReads();
+        c.change();
+        EXPECT_EQ(Walk(storage_), InRowidOrder(db_)) << c.what;
+        EXPECT_EQ(storage_.ListReads(), before + 1) << c.what;
+    }
+    db_.Exec("UPDATE STORAGE SET rowid=100 WHERE S_code=3");
+    EXPECT_EQ(Walk(storage_), InRowidOrder(db_)) << "a row given another rowid";
+}
+
+TEST_F(TableTest, TheCurrentRecordKeepsItsRowWhenRowsBeforeItGo) {
+    storage_.SetRecNo(4);
+    db_.Exec("DELETE FROM STORAGE WHERE S_code IN (1,2)");
+    EXPECT_EQ(storage_.RecordCount(), 3);
+    EXPECT_EQ(storage_.RecNo(), 2);
+    EXPECT_EQ(CurrentName(), "Место 4");
+    storage_.Next();
+    EXPECT_EQ(CurrentName(), "Место 5");
+    db_.Exec("DELETE FROM STORAGE WHERE S_code=5");  // the current row itself: its number stays if it can
+    EXPECT_EQ(storage_.RecordCount(), 2);
+    EXPECT_EQ(storage_.RecNo(), 2);
+}
+
+TEST_F(TableTest, KeptBlocksStayWithinTheBudgetAndGiveTheSameRowsAgain) {
+    // Rows of 64 KiB: a walk over them reads more than the budget.
+    const int rows = static_cast<int>(db::Table::kCacheBudget / 65536) * 3 / 2;
+    db_.Exec("DELETE FROM STORAGE");
+    db_.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(rows) +
+             ") INSERT INTO STORAGE (S_code,S_name,S_comment) SELECT i, 'Место '||i, hex(zeroblob(32768)) FROM n");
+    ASSERT_EQ(storage_.RecordCount(), rows);
+    size_t most = 0;
+    for (int n = 1; n <= rows; ++n) {
+        storage_.SetRecNo(n);
+        most = std::max(most, storage_.CachedBytes());
+    }
+    EXPECT_LE(most, db::Table::kCacheBudget);
+    EXPECT_GT(most, db::Table::kCacheBudget / 2) << "the budget is used, not a few blocks";
+    // The first rows were given up on the way; they are read again as they were.
+    for (int n : {1, 64, 65, rows / 2, rows}) {
+        storage_.SetRecNo(n);
+        EXPECT_EQ(storage_.FieldByName("S_code").AsInteger(), n);
+        EXPECT_EQ(storage_.RecordText(n, 1), "Место " + std::to_string(n));
+    }
+    storage_.Close();
+    EXPECT_EQ(storage_.CachedBytes(), 0u);
 }
 
 TEST_F(TableTest, AliasAndFileNameCannotChangeWhileOpen) {
