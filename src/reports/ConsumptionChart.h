@@ -18,7 +18,7 @@ struct ChartOptions {
 };
 
 // The chart page over the period query, open on the outgoing movements of start..end in ascending
-// BS_date order. Day d (1..N) covers the 24 hours that begin d days after the start; movements
+// BS_date order, walked once from its first row on (a unidirectional query serves). Day d (1..N) covers the 24 hours that begin d days after the start; movements
 // within the first 24 hours count toward the scale but get no bar. A code text that is no integer
 // raises EConvertError.
 std::string ConsumptionChartPage(db::Query& period, text::TDateTime start, text::TDateTime end,

@@ -45,20 +45,37 @@ bool Included(KindFilter filter, bool isEquipment) {
 
 std::string KindWord(bool isEquipment) { return isEquipment ? "оборудование" : "реактив"; }
 
-int LoadPeriod(db::Query& period, text::TDateTime start, text::TDateTime end) {
-    period.Close();
-    period.SQL.Clear();
-    period.SQL.Add("SELECT * FROM BALANSE");
-    period.SQL.Add("WHERE (BS_date between :Data_start and :Data_end) AND (BS_isinput=False)");
-    period.SQL.Add("ORDER BY BS_date");
-    db::Param& from = period.ParamByName("Data_start");
+namespace {
+
+// The period's outgoing movements, whole date-times, both bounds included.
+void SetPeriod(db::Query& query, const char* select, text::TDateTime start, text::TDateTime end) {
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(select);
+    query.SQL.Add("WHERE (BS_date between :Data_start and :Data_end) AND (BS_isinput=False)");
+    db::Param& from = query.ParamByName("Data_start");
     from.SetDataType(db::FieldType::DateTime);
     from.SetAsDateTime(start);
-    db::Param& to = period.ParamByName("Data_end");
+    db::Param& to = query.ParamByName("Data_end");
     to.SetDataType(db::FieldType::DateTime);
     to.SetAsDateTime(end);
+}
+
+}  // namespace
+
+int LoadPeriod(db::Query& period, text::TDateTime start, text::TDateTime end) {
+    SetPeriod(period, "SELECT * FROM BALANSE", start, end);
+    period.SQL.Add("ORDER BY BS_date");
     period.Open();
     return period.RecordCount();
+}
+
+int CountPeriod(db::Query& counter, text::TDateTime start, text::TDateTime end) {
+    SetPeriod(counter, "SELECT count(*) FROM BALANSE", start, end);
+    counter.Open();
+    const int count = counter.Fields(0).AsInteger();
+    counter.Close();
+    return count;
 }
 
 std::vector<std::string> ReportHeader(const ReportColumns& columns) {
@@ -73,10 +90,10 @@ std::vector<std::string> ReportHeader(const ReportColumns& columns) {
 
 std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
                                   const ReportColumns& columns, KindFilter filter) {
-    const int count = period.RecordCount();
+    const bool any = !period.IsEmpty();
     // The lookups read one snapshot, so an item looked up once stands for every movement of its code.
     std::optional<db::ReadSnapshot> snapshot;
-    if (count > 0) snapshot.emplace(lookup.DatabaseName());
+    if (any) snapshot.emplace(lookup.DatabaseName());
     std::unordered_map<int32_t, Item> items;
     std::string page = ReportPageFrame::Head("Отчет по расходу реактивов/оборудования",
                                              "Отчет по расходам реактивов/оборудования",
@@ -89,8 +106,7 @@ std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TD
     const db::Field& numberField = period.FieldByName(f::BS_code);
     ReportPageFrame::Cells row;
     int32_t lastCode = 0;
-    for (int recNo = 1; recNo <= count; ++recNo) {
-        period.SetRecNo(recNo);
+    for (period.First(); !period.Eof(); period.Next()) {
         const int32_t code = codeField.AsInteger();
         const int64_t quantity = quantityField.AsCurrency();
         const text::TDateTime date = dateField.AsDateTime();
@@ -113,7 +129,7 @@ std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TD
         ReportPageFrame::AppendRow(page, row);
     }
     // The lookup query ends on the last movement's item, as when every movement was looked up.
-    if (count > 0) LookUp(lookup, lastCode);
+    if (any) LookUp(lookup, lastCode);
     page += ReportPageFrame::Foot("Отчет", os::Now());
     return page;
 }

@@ -32,10 +32,13 @@ std::string KindWord(bool isEquipment);
 // date-times, both included) in ascending BS_date order, opens it and returns its record count: the
 // number found, or for a unidirectional query 0 when none (see Query.h).
 int LoadPeriod(db::Query& period, text::TDateTime start, text::TDateTime end);
+// The number of movements LoadPeriod finds, counted by the engine; the query is left closed.
+int CountPeriod(db::Query& counter, text::TDateTime start, text::TDateTime end);
 
 std::vector<std::string> ReportHeader(const ReportColumns& columns);
 
-// The whole report page over the open period query, dated now. Each movement's item is looked up on
+// The whole report page over the open period query (walked once, from its first row on, so a
+// unidirectional query serves), dated now. Each movement's item is looked up on
 // `lookup` by its code; the first row found counts, no row gives empty texts and a reagent. The
 // lookups read one snapshot, each code once; `lookup` ends on the last movement's item.
 std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,

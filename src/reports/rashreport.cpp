@@ -1,8 +1,12 @@
 #include "reports/rashreport.h"
 
+#include <exception>
+#include <functional>
+
 #include "catalogue/ApplyTables.h"
 #include "catalogue/searchinfo.h"
 #include "platform/os/Os.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Layout.h"
 #include "reports/ConsumptionChart.h"
 #include "reports/ConsumptionReport.h"
@@ -11,6 +15,18 @@
 Trarep* rarep = nullptr;
 
 namespace {
+
+// Closes the query when the scope ends, also on an error, so no read transaction outlives the page.
+class ClosedAfter {
+public:
+    explicit ClosedAfter(db::Query& query) : query_(query) {}
+    ~ClosedAfter() { query_.Close(); }
+    ClosedAfter(const ClosedAfter&) = delete;
+    ClosedAfter& operator=(const ClosedAfter&) = delete;
+
+private:
+    db::Query& query_;
+};
 
 void SetUpSaveDialog(ui::SaveDialog& dialog, const std::string& fileName) {
     dialog.SetDefaultExt("htm");
@@ -85,8 +101,17 @@ Trarep::Trarep() {
     PageControl1.SetActivePage(TabSheet1);
     SetUpSaveDialog(SaveDialog1, "ROut_Report");
     SetUpSaveDialog(SaveDialog2, "ROut_Graph");
+    // The period is read row by row while a page is made, and only then.
+    Query1.SetUniDirectional(true);
     OnShow = [this] { FormShow(); };
+    OnClose = [this](ui::CloseAction&) {
+        StopCount();
+        Query1.Close();
+        Query2.Close();
+    };
 }
+
+Trarep::~Trarep() { StopCount(); }
 
 void Trarep::FormShow() {
     ApplyTables();
@@ -100,8 +125,45 @@ void Trarep::FormShow() {
 void Trarep::ApplyTables() { catalogue::ApplyTables(*this, {1, 2, 3}, Panel1, {&Query1, &Query2}); }
 
 void Trarep::LoadTmRecs() {
-    const int found = reports::LoadPeriod(Query1, DateTimePicker1.DateTime(), DateTimePicker2.DateTime());
-    Label6.SetCaption(text::IntToStr(found));
+    StopCount();
+    Label6.SetCaption("?");
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    stopCount_ = stop;
+    counting_ = true;
+    count_ = std::thread([this, stop, alias = Query1.DatabaseName(), start = DateTimePicker1.DateTime(),
+                          end = DateTimePicker2.DateTime()] {
+        std::function<void()> done;
+        try {
+            db::Query counter;
+            counter.SetDatabaseName(alias);
+            counter.SetStopFlag(stop.get());
+            const int found = reports::CountPeriod(counter, start, end);
+            done = [this, found] { Label6.SetCaption(text::IntToStr(found)); };
+        } catch (...) {
+            // The failure reaches the default error box from the main thread.
+            done = [error = std::current_exception()] { std::rethrow_exception(error); };
+        }
+        ui::Application::Queue([this, stop, done] {
+            if (stop->load()) return;
+            counting_ = false;
+            done();
+        });
+    });
+}
+
+void Trarep::StopCount() {
+    counting_ = false;
+    if (!count_.joinable()) return;
+    stopCount_->store(true);
+    count_.join();
+}
+
+bool Trarep::OpenPeriod() {
+    reports::LoadPeriod(Query1, DateTimePicker1.DateTime(), DateTimePicker2.DateTime());
+    if (!Query1.Eof()) return true;
+    Query1.Close();
+    Label6.SetCaption("0");
+    return false;
 }
 
 void Trarep::DateTimePicker1Change() { LoadTmRecs(); }
@@ -109,8 +171,10 @@ void Trarep::DateTimePicker1Change() { LoadTmRecs(); }
 void Trarep::DateTimePicker2Change() { LoadTmRecs(); }
 
 void Trarep::Button1Click() {
-    LoadTmRecs();
-    if (Query1.RecordCount() == 0) return;
+    StopCount();
+    if (!OpenPeriod()) return;
+    const ClosedAfter period(Query1);
+    const ClosedAfter lookup(Query2);
     reports::ReportColumns columns;
     columns.name = CheckBox6.Checked();
     columns.comment = CheckBox7.Checked();
@@ -122,18 +186,25 @@ void Trarep::Button1Click() {
                                                                 : reports::KindFilter::All;
     const std::string page = reports::ConsumptionReportPage(Query1, Query2, DateTimePicker1.DateTime(),
                                                             DateTimePicker2.DateTime(), columns, filter);
+    // The walk has counted the period's movements.
+    Label6.SetCaption(text::IntToStr(Query1.RecNo()));
+    Query1.Close();
+    Query2.Close();
     Save(SaveDialog1, page, "Отчет");
 }
 
 void Trarep::Button2Click() {
-    LoadTmRecs();
-    if (Query1.RecordCount() == 0) return;
+    StopCount();
+    if (!OpenPeriod()) return;
+    const ClosedAfter period(Query1);
     reports::ChartOptions options;
     options.oneItem = RadioButton5.Checked();
     options.codeText = Edit1.Text();
     options.table = CheckBox5.Checked();
     const std::string page =
         reports::ConsumptionChartPage(Query1, DateTimePicker1.DateTime(), DateTimePicker2.DateTime(), options);
+    Label6.SetCaption(text::IntToStr(Query1.RecNo()));
+    Query1.Close();
     Save(SaveDialog2, page, "График");
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 // The consumption report window: the period, the report page and the chart page.
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DateTimePicker.h"
@@ -10,6 +14,7 @@
 class Trarep : public ui::Form {
 public:
     Trarep();
+    ~Trarep() override;
 
     ui::Panel Panel1{*this};
     ui::Label Label1{Panel1};
@@ -45,7 +50,9 @@ public:
     ui::CheckBox CheckBox5{TabSheet2};
     ui::Button Button2{TabSheet2};
 
-    db::Query Query1;  // the period query, shared by the report and the chart
+    // The period query, shared by the report and the chart: it counts the period for the label and is
+    // walked once, row by row, while a page is made; a page keeps nothing of it open.
+    db::Query Query1;
     db::Query Query2;  // the report's item lookup
     ui::SaveDialog SaveDialog1;
     ui::SaveDialog SaveDialog2;
@@ -59,7 +66,20 @@ public:
     void Button2Click();
     void SpeedButton1Click();
 
+    // Whether the count of the period is still on its way to the label.
+    bool Counting() const { return counting_; }
+
 private:
+    // The period is counted on a thread of its own, with its own connection, so the window answers at
+    // once however many movements the period holds; the label shows "?" until the count arrives. A
+    // newer count, a page, the window's close and its end stop the one running.
+    void StopCount();
+    std::thread count_;
+    std::shared_ptr<std::atomic<bool>> stopCount_;
+    bool counting_ = false;
+
+    // Opens the period query for a walk; false (the label says 0, the query is closed) when it is empty.
+    bool OpenPeriod();
     // Saves a finished page through the dialog and confirms it; the window then closes.
     void Save(ui::SaveDialog& dialog, const std::string& page, const std::string& what);
 };

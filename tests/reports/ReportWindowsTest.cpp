@@ -72,7 +72,12 @@ protected:
     }
 
     // The report's period: 1 March 2026 from the time of day of the showing (14:05:09) to today.
-    void ChoosePeriod() { ui::test::ChangeDate(report.DateTimePicker1, At(2026, 3, 1)); }
+    void ChoosePeriod() { ChangeDate(report.DateTimePicker1, At(2026, 3, 1)); }
+    // A date changed by the user; the count of the period, made on a thread of its own, has arrived.
+    void ChangeDate(ui::DateTimePicker& picker, text::TDateTime date) {
+        ui::test::ChangeDate(picker, date);
+        ASSERT_TRUE(ui::test::ProcessEventsUntil([&] { return !report.Counting(); }));
+    }
 };
 
 TEST_F(ReportWindows, ReportWindowShowsWithTodayAsBothBoundsAndTheDefaultChoices) {
@@ -146,6 +151,63 @@ TEST_F(ReportWindows, ReportIsSavedConfirmedAndTheWindowCloses) {
     EXPECT_EQ(dialogs.fileDialogs.at(1).fileName, catalogue.Folder().file("march.htm"));
     EXPECT_EQ(Saved("march.htm").substr(0, 6), "<html>");
     EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+TEST_F(ReportWindows, TheLabelCountsThePeriodAndNoPageKeepsAnyOfItOpen) {
+    // Movements of two items over March, some incoming, and a gap in the rowids; the same report with
+    // the catalogue's indexes and without them.
+    Item(7, "Спирт", "", false);
+    Item(8, "Колба", "", true);
+    for (int k = 1; k <= 120; ++k)
+        Move(k, k % 3 == 0 ? 8 : 7, k, "2026-03-0" + std::to_string(1 + k % 9) +
+                                           " 1" + std::to_string(k % 10) + ":00:00",
+             "", k % 4 == 0);
+    catalogue.Exec("DELETE FROM BALANSE WHERE BS_code IN (50,51)");
+    const auto count = [&](const std::string& to) {
+        return catalogue.Scalar("SELECT count(*) FROM BALANSE WHERE BS_isinput=0 AND BS_date BETWEEN "
+                                "'2026-03-01 14:05:09' AND '" + to + "'");
+    };
+    std::vector<std::string> pages;
+    for (const bool indexes : {true, false}) {
+        SCOPED_TRACE(indexes ? "with the indexes" : "without indexes");
+        if (!indexes)
+            for (const char* index : {"REACTIV_R_code", "BALANSE_BS_date", "BALANSE_R_code"})
+                catalogue.Exec(std::string("DROP INDEX ") + index);
+        const std::string file = catalogue.Folder().file(indexes ? "with.htm" : "without.htm");
+        dialogs.files.push_back(file);
+        EXPECT_TRUE(RunModal(report, [&] {
+            ChoosePeriod();
+            EXPECT_EQ(report.Label6.Caption(), count("2026-03-10 14:05:09"));
+            EXPECT_FALSE(report.Query1.Active()) << "a count keeps no row";
+            ChangeDate(report.DateTimePicker2, At(2026, 3, 5));
+            EXPECT_EQ(report.Label6.Caption(), count("2026-03-05 14:05:09"));
+            EXPECT_FALSE(report.Query1.Active());
+            ui::test::Click(report.CheckBox3);
+            ui::test::Click(report.Button1);
+            EXPECT_EQ(report.Label6.Caption(), count("2026-03-05 14:05:09")) << "the walk counted the same";
+        }));
+        EXPECT_FALSE(report.Query1.Active()) << "the period is closed with the page made";
+        EXPECT_FALSE(report.Query2.Active());
+        pages.push_back(Saved(indexes ? "with.htm" : "without.htm"));
+        size_t rows = 0;
+        for (size_t at = pages.back().find("</tr><tr>"); at != std::string::npos; at = pages.back().find("</tr><tr>", at + 1))
+            ++rows;
+        EXPECT_EQ(std::to_string(rows - 1), count("2026-03-05 14:05:09")) << "one row per movement after the header";
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+
+    // A page that fails halfway and a window closed without a page keep nothing open either.
+    EXPECT_FALSE(RunModal(report, [&] {
+        ChoosePeriod();
+        report.PageControl1.SetActivePage(report.TabSheet2);
+        ui::test::Click(report.RadioButton5);
+        report.Edit1.SetText("abc");
+        ui::test::Click(report.Button2);
+        EXPECT_FALSE(report.Query1.Active());
+        report.PageControl1.SetActivePage(report.TabSheet1);
+    }));
+    EXPECT_FALSE(report.Query1.Active());
+    EXPECT_FALSE(report.Query2.Active());
 }
 
 TEST_F(ReportWindows, NothingHappensForAnEmptyPeriodOrACancelledDialog) {
