@@ -122,8 +122,9 @@ void Tinfoform::FormCreate() { PickMode = 0; }
 void Tinfoform::ReactDataFromCodeInteract() {
     const int32_t code = Edit1.Text().empty() ? 0 : text::StrToInt(Edit1.Text());
 
-    Reopen(Query1, "SELECT * FROM REACTIV");
-    CodeWrapLength = static_cast<uint8_t>(text::IntToStr(Query1.RecordCount()).size() + 1);
+    // The engine counts the items; no row of them is read.
+    Reopen(Query1, "SELECT count(*) FROM REACTIV");
+    CodeWrapLength = static_cast<uint8_t>(text::IntToStr(Query1.Fields(0).AsInteger()).size() + 1);
 
     Reopen(Query1, "SELECT * FROM REACTIV WHERE R_code=" + catalogue::IntCondition(code));
     if (Query1.RecordCount() == 0) {

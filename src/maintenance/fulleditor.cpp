@@ -58,6 +58,7 @@ Tfulledit::Tfulledit() {
     OpenPictureDialog1.SetFilter("Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*");
 
     OnShow = [this] { FormShow(); };
+    OnClose = [this](ui::CloseAction&) { CloseTables(); };
     Timer1.OnTimer = [this] { Timer1Timer(); };
     REACTIV2.OnClick = [this] { REACTIV2Click(); };
     REACTIV3.OnClick = [this] { REACTIV3Click(); };
@@ -103,7 +104,19 @@ void Tfulledit::ImagePanel() {
 
 void Tfulledit::FormShow() {
     DataSource1.SetDataSet(&Table1);
+    // The table of the last showing, at once, while it is of the database still chosen.
+    if (!Table1.TableName().empty() && !Table1.DatabaseName().empty() &&
+        Table1.DatabaseName() == SettingsStore::GetBDName())
+        Table1.Open();
     Timer1.SetEnabled(true);
+}
+
+void Tfulledit::CloseTables() {
+    // A closed window holds none of its tables' rows. An edit the grid has not written yet is written
+    // first; a refused write keeps the table open with it.
+    if (Table1.Active()) Table1.Post();
+    Table1.Close();
+    Query1.Close();
 }
 
 void Tfulledit::Timer1Timer() {
@@ -198,9 +211,9 @@ void Tfulledit::BALANSE1Click() {
 void Tfulledit::N11Click() {
     Query1.Close();
     Query1.SQL.Clear();
-    Query1.SQL.Add("SELECT * FROM REACTIV");
+    Query1.SQL.Add("SELECT count(*) FROM REACTIV");
     Query1.Open();
-    const int n = Query1.RecordCount();
+    const int n = Query1.Fields(0).AsInteger();
     Query1.Close();
 
     std::mt19937 random{std::random_device{}()};

@@ -57,6 +57,7 @@ public:
     void ImagePanel();
 
     void FormShow();
+    void CloseTables();
     void Timer1Timer();
     void BALANSEBD1Click();
     void REACTIV1Click();

@@ -199,6 +199,33 @@ TEST_F(TableEditor, GridAndNavigatorEditInsertAndDeleteRows) {
     EXPECT_EQ(dialogs.boxes[0].text, "Удалить запись?");
 }
 
+TEST_F(TableEditor, TheTablesCloseWithTheWindowAndTheLastOneOpensAgainWithIt) {
+    db.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (1,'Шкаф'),(2,'Сейф')");
+    InEditor([this] {
+        ui::test::ClickMenu(fulledit->STORAGE1);
+        fulledit->DBGrid1.SetRow(1);
+        // An edit the grid holds when the window closes is written, not dropped.
+        ASSERT_TRUE(Grid()->setData(Grid()->index(1, 1), ui::detail::Q("Сейф несгораемый")));
+        EXPECT_EQ(fulledit->Table1.State(), db::DataSetState::Edit);
+    });
+    EXPECT_FALSE(fulledit->Table1.Active()) << "a closed window holds no rows";
+    EXPECT_FALSE(fulledit->Query1.Active());
+    EXPECT_EQ(db.Scalar("SELECT S_name FROM STORAGE WHERE S_code=2"), "Сейф несгораемый");
+
+    InEditor([this] {
+        EXPECT_TRUE(fulledit->Table1.Active());
+        EXPECT_EQ(fulledit->Table1.TableName(), "STORAGE.DB");
+        ASSERT_EQ(Grid()->rowCount(), 2);
+        EXPECT_EQ(Cell(1, 1), "Сейф несгораемый");
+        // A console statement with rows leaves the query open only while the window is.
+        fulledit->Query1.SQL.Clear();
+        fulledit->Query1.SQL.Add("SELECT * FROM STORAGE");
+        fulledit->Query1.Open();
+    });
+    EXPECT_FALSE(fulledit->Table1.Active());
+    EXPECT_FALSE(fulledit->Query1.Active());
+}
+
 TEST_F(TableEditor, PictureLoadedFromAFileIntoTheCurrentDangerClass) {
     db.Exec("INSERT INTO WARNCLASS (R_class,W_text) VALUES (1,'Взрывчатые вещества'),(2,'Газы')");
     const std::string picture = Bmp(Qt::red);
