@@ -128,13 +128,20 @@ int main(int argc, char** argv) {
         const long beforeReport = bench::ResidentKiB();
         InWindow(*rarep, [&] {
             const text::TDateTime yearAgo = rarep->DateTimePicker1.DateTime() - 365;
-            ResetPeak();
-            const double change = Timed([&] { ui::test::ChangeDate(rarep->DateTimePicker1, yearAgo); });
-            std::printf("report window, date change: %.0f ms, label %s, resident %.0f MiB (peak %.0f MiB)\n", change,
-                        rarep->Label6.Caption().c_str(), MiB(bench::ResidentKiB()), MiB(bench::PeakResidentKiB()));
-            const double again = Timed([&] { ui::test::ChangeDate(rarep->DateTimePicker1, yearAgo + 1); });
-            std::printf("report window, another date change: %.0f ms, label %s, resident %.0f MiB\n", again,
-                        rarep->Label6.Caption().c_str(), MiB(bench::ResidentKiB()));
+            // The window answers once the change returns; the label shows the count once it is made.
+            const auto change = [&](const char* what, text::TDateTime date) {
+                ResetPeak();
+                const uint64_t start = os::QueryPerformanceCounter();
+                ui::test::ChangeDate(rarep->DateTimePicker1, date);
+                const double answered = Ms(start);
+                ui::test::ProcessEventsUntil([] { return rarep->Label6.Caption() != "?"; }, 3600000);
+                std::printf("report window, %s: answers after %.0f ms, label %s after %.0f ms, resident %.0f MiB "
+                            "(peak %.0f MiB)\n",
+                            what, answered, rarep->Label6.Caption().c_str(), Ms(start), MiB(bench::ResidentKiB()),
+                            MiB(bench::PeakResidentKiB()));
+            };
+            change("date change", yearAgo);
+            change("another date change", yearAgo + 1);
             dialogs.files.push_back(folder + "/report.htm");
             ResetPeak();
             const double done = Timed([&] { ui::test::Click(rarep->Button1); });

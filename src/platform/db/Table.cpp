@@ -1,5 +1,6 @@
 #include "platform/db/Table.h"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -59,9 +60,13 @@ void Table::DoClose() {
     Conn().Unwatch(this);
     block_.reset();
     rowids_.Clear();
+    const size_t held = cachedBytes_;
     DropBlocks();
     row_.clear();
     listValid_ = false;
+    // The blocks were many small pieces of the heap; what they leave free goes back to the system,
+    // so a closed window costs no memory.
+    if (held > kCacheBudget / 8) malloc_trim(0);
 }
 
 void Table::RowChanged(Change change, const char* table, int64_t rowid) {
