@@ -21,12 +21,14 @@ protected:
                     std::to_string(code) + "')");
     }
 
-    // The editor shows STORAGE; then the console is opened from its menu and runs the steps.
-    void InConsole(std::function<void()> steps) {
+    // The editor shows STORAGE; then the console is opened from its menu and runs the steps; back in
+    // the editor, the checks after the console run.
+    void InConsole(std::function<void()> steps, std::function<void()> afterConsole = {}) {
         inConsole = std::move(steps);
-        InEditor([] {
+        InEditor([&afterConsole] {
             ui::test::ClickMenu(fulledit->STORAGE1);
             ui::test::ClickMenu(fulledit->N7);
+            if (afterConsole) afterConsole();
         });
     }
 
@@ -49,13 +51,15 @@ TEST_F(SqlConsole, StatementWithResultRowsFillsTheEditorsGridUntilTheConsoleClos
         EXPECT_EQ(Cell(0, 1), "Место 12");
         EXPECT_EQ(RunSQL->Memo1.Text(), "");
         EXPECT_TRUE(RunSQL->Button1.Enabled());
+    }, [this] {
+        EXPECT_EQ(LastSQL, "SELECT S_code,S_name FROM STORAGE\r\nWHERE S_code>'11'\r\n");
+        EXPECT_EQ(fulledit->DataSource1.GetDataSet(), &fulledit->Table1) << "closing restores the editor's table";
+        EXPECT_EQ(Grid()->columnCount(), 4);
+        EXPECT_EQ(Grid()->rowCount(), 12);
+        EXPECT_TRUE(fulledit->Query1.Active()) << "the query stays open until its next statement";
+        EXPECT_EQ(fulledit->Label2.Caption(), "STORAGE.DB");
     });
-    EXPECT_EQ(LastSQL, "SELECT S_code,S_name FROM STORAGE\r\nWHERE S_code>'11'\r\n");
-    EXPECT_EQ(fulledit->DataSource1.GetDataSet(), &fulledit->Table1) << "closing restores the editor's table";
-    EXPECT_EQ(Grid()->columnCount(), 4);
-    EXPECT_EQ(Grid()->rowCount(), 12);
-    EXPECT_TRUE(fulledit->Query1.Active()) << "the query stays open until its next statement";
-    EXPECT_EQ(fulledit->Label2.Caption(), "STORAGE.DB");
+    EXPECT_FALSE(fulledit->Query1.Active()) << "or until the editor closes";
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

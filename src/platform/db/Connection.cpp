@@ -1,7 +1,9 @@
 #include "platform/db/Connection.h"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,12 @@ bool Unsettles(sqlite3_stmt* stmt) {
 }  // namespace
 
 Connection::Connection(const std::string& path) {
+    // The engine's temporary tables (a trigger's IN list, a sort) take and give back some 100 KiB at
+    // every statement of a trigger. With the C library's default the freed top of the heap goes back to
+    // the system each time and is faulted in again at the next row, which costs a write with triggers
+    // a hundredfold; a fixed threshold keeps that much. A table gives back what it held when it closes.
+    static std::once_flag heap;
+    std::call_once(heap, [] { mallopt(M_TRIM_THRESHOLD, 16 << 20); });
     const int rc = sqlite3_open_v2(os::NativePath(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
