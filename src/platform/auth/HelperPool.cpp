@@ -43,8 +43,9 @@ std::shared_ptr<HelperProcess> HelperPool::Take() {
             if (e.held == 0) {
                 e.owner = self;
                 e.held = 1;
-                ++e.checks;
-                return e.process;
+                const std::shared_ptr<HelperProcess> taken = e.process;
+                if (++e.checks == ChecksPerHelper - SuccessorLead && m_entries.size() < Most) StartLocked({});
+                return taken;
             }
         if (m_entries.size() < Most) {
             std::shared_ptr<HelperProcess> started = StartLocked(self);
@@ -67,10 +68,7 @@ void HelperPool::Release(const std::shared_ptr<HelperProcess>& helper) {
         auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.process == helper; });
         if (it == m_entries.end() || --it->held > 0) return;
         it->owner = {};
-        const bool spent = it->checks >= ChecksPerHelper;
         RetireIdleLocked();
-        // The successor starts loading the mechanism while checks go on with the others.
-        if (spent && m_entries.size() < Kept) StartLocked({});
     }
     m_freed.notify_one();
 }

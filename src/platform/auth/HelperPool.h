@@ -20,6 +20,9 @@ public:
     static constexpr size_t Kept = 4;          // running between checks
     static constexpr size_t Most = 16;         // running at once; further checks wait for one
     static constexpr int ChecksPerHelper = 250;  // the mechanism keeps some memory per check
+    // A successor starts this many checks before its helper retires, so it has loaded the mechanism
+    // (a tenth of a second and more) by the time it is needed.
+    static constexpr int SuccessorLead = 25;
 
     static HelperPool& Instance();
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/auth/HelperWire.h"
 
@@ -46,9 +47,27 @@ pid_t Spawn(const std::string& path, int channel) {
 
 wire::Deadline FromNow() { return std::chrono::steady_clock::now() + HelperProcess::Deadline; }
 
+// Killed helpers not yet reaped: a killed process still has to be scheduled to end, which a check
+// need not wait for.
+std::mutex g_endingLock;
+std::vector<pid_t> g_ending;
+
+void ReapEnded() {
+    std::lock_guard lock(g_endingLock);
+    std::erase_if(g_ending, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+void Reap(pid_t pid) {
+    ReapEnded();
+    if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
+    std::lock_guard lock(g_endingLock);
+    g_ending.push_back(pid);
+}
+
 }  // namespace
 
 std::shared_ptr<HelperProcess> HelperProcess::Start(const std::string& path) {
+    ReapEnded();
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
     const pid_t pid = Spawn(path, ends[1]);
@@ -66,8 +85,7 @@ void HelperProcess::StopLocked() {
     if (m_stopped) return;
     m_stopped = true;
     ::kill(m_pid, SIGKILL);
-    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    Reap(m_pid);
     ::close(m_socket);
     m_socket = -1;
 }
@@ -95,6 +113,14 @@ bool HelperProcess::Exchange(const std::string& request, std::string& reply) {
     if (m_stopped) return false;
     if (AwaitReady() && wire::SendFrame(m_socket, request, FromNow()) && wire::ReceiveFrame(m_socket, reply, FromNow()))
         return true;
+    StopLocked();
+    return false;
+}
+
+bool HelperProcess::Post(const std::string& request) {
+    std::lock_guard lock(m_lock);
+    if (m_stopped) return false;
+    if (AwaitReady() && wire::SendFrame(m_socket, request, FromNow())) return true;
     StopLocked();
     return false;
 }

@@ -64,11 +64,15 @@ bool Await(int socket, short event, Deadline deadline) {
     }
 }
 
+// Each transfer is tried first and waited for only when the socket is not ready.
 bool SendAll(int socket, const char* data, size_t length, Deadline deadline) {
     while (length > 0) {
-        if (!Await(socket, POLLOUT, deadline)) return false;
         const ssize_t sent = ::send(socket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && errno == EAGAIN) {
+            if (!Await(socket, POLLOUT, deadline)) return false;
+            continue;
+        }
         if (sent <= 0) return false;
         data += sent;
         length -= static_cast<size_t>(sent);
@@ -78,9 +82,12 @@ bool SendAll(int socket, const char* data, size_t length, Deadline deadline) {
 
 bool ReceiveAll(int socket, char* data, size_t length, Deadline deadline) {
     while (length > 0) {
-        if (!Await(socket, POLLIN, deadline)) return false;
         const ssize_t got = ::recv(socket, data, length, MSG_DONTWAIT);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EAGAIN) {
+            if (!Await(socket, POLLIN, deadline)) return false;
+            continue;
+        }
         if (got <= 0) return false;
         data += got;
         length -= static_cast<size_t>(got);
@@ -90,11 +97,13 @@ bool ReceiveAll(int socket, char* data, size_t length, Deadline deadline) {
 
 }  // namespace
 
+// One send for the whole frame, so the peer wakes once for it.
 bool SendFrame(int socket, std::string_view body, Deadline deadline) {
     if (body.size() > MaxFrame) return false;
     const auto length = static_cast<uint32_t>(body.size());
-    return SendAll(socket, reinterpret_cast<const char*>(&length), sizeof length, deadline) &&
-           SendAll(socket, body.data(), body.size(), deadline);
+    std::string frame(reinterpret_cast<const char*>(&length), sizeof length);
+    frame.append(body);
+    return SendAll(socket, frame.data(), frame.size(), deadline);
 }
 
 bool ReceiveFrame(int socket, std::string& body, Deadline deadline) {

@@ -12,12 +12,13 @@ namespace auth::wire {
 
 enum class Op : uint8_t {
     Ready = 1,        // helper, once at start: whether the mechanism is there
-    Acquire,          // use, has identity, user, domain, password -> status, credential
-    Initialize,       // credential, context, target, input, output capacity -> status, context, output
-    Accept,           // credential, context, input, output capacity -> status, context, output
-    DeleteContext,    // context -> status
-    FreeCredentials,  // credential -> status
+    Initialize,       // credential, context, target, input, output capacity -> status, credential, context, output
+    Accept,           // credential, context, input, output capacity -> status, credential, context, output
+    DeleteContext,    // context; no reply
+    FreeCredentials,  // credential; no reply
 };
+// A step names its credential by number, or by 0 followed by what to acquire (use, has identity,
+// user, domain, password): the helper acquires it first and answers its number.
 
 // Larger frames are refused by both ends; a check needs a few kilobytes.
 constexpr uint32_t MaxFrame = 64 * 1024;

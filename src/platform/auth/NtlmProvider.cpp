@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,13 +21,21 @@ using wire::Op;
 constexpr uint32_t MaxToken = 2888;
 constexpr SECURITY_STATUS SEC_E_TARGET_UNKNOWN = int32_t(0x80090303u);
 
-// A credential or context lives in a helper under a number; the handle keeps the helper held.
-struct Remote {
+// A credential lives in a helper under a number, given when the helper acquires it at the first step
+// that uses it (a check then costs the helper four requests that wait for a reply); until then the
+// handle keeps what to acquire. A context lives there too. Either handle keeps its helper held.
+struct Credential {
+    std::shared_ptr<HelperProcess> helper;
+    uint32_t number = 0;
+    uint32_t use = 0;
+    bool withIdentity = false;
+    std::string user, domain, password;
+};
+
+struct Context {
     std::shared_ptr<HelperProcess> helper;
     uint32_t number;
 };
-using Credential = Remote;
-using Context = Remote;
 
 bool IsNtlm(const char* package) { return package && strcasecmp(package, "NTLM") == 0; }
 
@@ -65,65 +74,77 @@ SECURITY_STATUS AcquireCredentialsHandle(const char*, const char* package, uint3
     const auto* identity = static_cast<const SEC_WINNT_AUTH_IDENTITY_A*>(authData);
     if (identity && (identity->Flags != SEC_WINNT_AUTH_IDENTITY_ANSI || !identity->User || identity->UserLength == 0))
         return SEC_E_NO_CREDENTIALS;
-
-    wire::Writer request(Op::Acquire);
-    request.U32(use).U32(identity != nullptr);
-    if (identity)
-        request.Bytes(Part(identity->User, identity->UserLength))
-            .Bytes(Part(identity->Domain, identity->DomainLength))
-            .Bytes(Part(identity->Password, identity->PasswordLength));
-    else
-        request.Bytes({}).Bytes({}).Bytes({});
-
-    HelperPool& pool = HelperPool::Instance();
-    std::shared_ptr<HelperProcess> helper = pool.Take();
-    if (!helper) return SEC_E_INTERNAL_ERROR;
-    std::string reply;
-    wire::Reader fields(reply);
-    uint32_t status = 0, number = 0;
-    if (!Ask(*helper, request, Op::Acquire, reply, fields) || !fields.U32(status) || !fields.U32(number) ||
-        !fields.Complete())
-        status = static_cast<uint32_t>(SEC_E_INTERNAL_ERROR);
-    Credential* held = static_cast<int32_t>(status) >= 0 ? new (std::nothrow) Credential{helper, number} : nullptr;
-    if (!held) {
-        pool.Release(helper);
-        return static_cast<int32_t>(status) < 0 ? static_cast<int32_t>(status) : SEC_E_INSUFFICIENT_MEMORY;
+    Credential* held = new (std::nothrow) Credential;
+    if (!held) return SEC_E_INSUFFICIENT_MEMORY;
+    held->use = use;
+    held->withIdentity = identity != nullptr;
+    try {
+        if (identity) {
+            held->user = Part(identity->User, identity->UserLength);
+            held->domain = Part(identity->Domain, identity->DomainLength);
+            held->password = Part(identity->Password, identity->PasswordLength);
+        }
+    } catch (const std::bad_alloc&) {
+        delete held;
+        return SEC_E_INSUFFICIENT_MEMORY;
+    }
+    held->helper = HelperPool::Instance().Take();
+    if (!held->helper) {
+        delete held;
+        return SEC_E_INTERNAL_ERROR;
     }
     credential->dwLower = reinterpret_cast<uintptr_t>(held);
     credential->dwUpper = 0;
     return SEC_E_OK;
 }
 
-Remote* Held(SecHandle* handle) { return handle ? reinterpret_cast<Remote*>(handle->dwLower) : nullptr; }
+template <typename Handle>
+Handle* Held(SecHandle* handle) {
+    return handle ? reinterpret_cast<Handle*>(handle->dwLower) : nullptr;
+}
 
-// Releases the handle's number in its helper; a helper that has failed holds nothing any more.
+// Releases the handle's number in its helper (one it has not got yet needs nothing); a helper that
+// has failed holds nothing any more.
+template <typename Handle>
 SECURITY_STATUS Forget(SecHandle* handle, Op op) {
-    Remote* held = Held(handle);
+    Handle* held = Held<Handle>(handle);
     if (!held) return SEC_E_INVALID_HANDLE;
-    std::string reply;
-    wire::Reader fields(reply);
-    uint32_t status = static_cast<uint32_t>(SEC_E_OK);
-    if (Ask(*held->helper, wire::Writer(op).U32(held->number), op, reply, fields) &&
-        !(fields.U32(status) && fields.Complete()))
-        status = static_cast<uint32_t>(SEC_E_INTERNAL_ERROR);
+    if (held->number) held->helper->Post(wire::Writer(op).U32(held->number).Body());
     HelperPool::Instance().Release(held->helper);
     delete held;
     *handle = {};
-    return static_cast<int32_t>(status);
+    return SEC_E_OK;
 }
 
 // One context step of either side, run by the helper that holds the credential. A context made by a
 // failed first step is not handed out.
-SECURITY_STATUS Step(Op op, Credential& credential, CtxtHandle* context, wire::Writer& request, CtxtHandle* newContext,
-                     SecBufferDesc* output) {
+SECURITY_STATUS Step(Op op, Credential& credential, CtxtHandle* context, const std::string& target,
+                     std::string_view input, CtxtHandle* newContext, SecBufferDesc* output) {
+    Context* existing = Held<Context>(context);
+    if (context && (!existing || existing->helper != credential.helper)) return SEC_E_INVALID_HANDLE;
     SecBuffer* out = output && output->cBuffers >= 1 ? output->pBuffers : nullptr;
-    request.U32(out != nullptr).U32(out ? out->cbBuffer : 0);
+    wire::Writer request(op);
+    request.U32(credential.number);
+    if (!credential.number)
+        request.U32(credential.use)
+            .U32(credential.withIdentity)
+            .Bytes(credential.user)
+            .Bytes(credential.domain)
+            .Bytes(credential.password);
+    request.U32(existing ? existing->number : 0);
+    if (op == Op::Initialize) request.Bytes(target);
+    request.Bytes(input).U32(out != nullptr).U32(out ? out->cbBuffer : 0);
+
     std::string reply, token;
     wire::Reader fields(reply);
-    uint32_t status = 0, number = 0;
-    if (!Ask(*credential.helper, request, op, reply, fields) || !fields.U32(status) || !fields.U32(number) ||
-        !fields.Bytes(token) || !fields.Complete())
+    uint32_t status = 0, credentialNumber = 0, number = 0;
+    if (!Ask(*credential.helper, request, op, reply, fields) || !fields.U32(status) ||
+        !fields.U32(credentialNumber) || !fields.U32(number) || !fields.Bytes(token) || !fields.Complete())
         return SEC_E_INTERNAL_ERROR;
+    if (!credential.number && credentialNumber) {
+        credential.number = credentialNumber;
+        std::fill(credential.password.begin(), credential.password.end(), '\0');
+    }
     if (static_cast<int32_t>(status) >= 0 && out) {
         if (!token.empty()) std::memcpy(out->pvBuffer, token.data(), token.size());
         out->cbBuffer = static_cast<uint32_t>(token.size());
@@ -135,7 +156,7 @@ SECURITY_STATUS Step(Op op, Credential& credential, CtxtHandle* context, wire::W
     if (static_cast<int32_t>(status) < 0) return static_cast<int32_t>(status);
     Context* made = new (std::nothrow) Context{credential.helper, number};
     if (!made) {
-        Ask(*credential.helper, wire::Writer(Op::DeleteContext).U32(number), Op::DeleteContext, reply, fields);
+        credential.helper->Post(wire::Writer(Op::DeleteContext).U32(number).Body());
         return SEC_E_INSUFFICIENT_MEMORY;
     }
     HelperPool::Instance().Hold(credential.helper);
@@ -154,36 +175,30 @@ SECURITY_STATUS InitializeSecurityContext(CredHandle* credential, CtxtHandle* co
                                           uint32_t, uint32_t, uint32_t, SecBufferDesc* input, uint32_t,
                                           CtxtHandle* newContext, SecBufferDesc* output, uint32_t* contextAttr,
                                           TimeStamp*) {
-    Credential* held = Held(credential);
+    Credential* held = Held<Credential>(credential);
     if (!held) return SEC_E_INVALID_HANDLE;
     if (!targetName || !*targetName) return SEC_E_TARGET_UNKNOWN;
     if (contextAttr) *contextAttr = 0;
     if (!newContext) return SEC_E_INTERNAL_ERROR;
-    Context* existing = Held(context);
-    if (context && (!existing || existing->helper != held->helper)) return SEC_E_INVALID_HANDLE;
-    wire::Writer request(Op::Initialize);
-    request.U32(held->number).U32(existing ? existing->number : 0).Bytes(targetName).Bytes(
-        InputToken(context ? input : nullptr));
-    return Step(Op::Initialize, *held, context, request, newContext, output);
+    return Step(Op::Initialize, *held, context, targetName, InputToken(context ? input : nullptr), newContext,
+                output);
 }
 
 SECURITY_STATUS AcceptSecurityContext(CredHandle* credential, CtxtHandle* context, SecBufferDesc* input, uint32_t,
                                       uint32_t, CtxtHandle* newContext, SecBufferDesc* output,
                                       uint32_t* contextAttr, TimeStamp*) {
-    Credential* held = Held(credential);
+    Credential* held = Held<Credential>(credential);
     if (!held) return SEC_E_INVALID_HANDLE;
     if (contextAttr) *contextAttr = 0;
     if (!newContext) return SEC_E_INTERNAL_ERROR;
-    Context* existing = Held(context);
-    if (context && (!existing || existing->helper != held->helper)) return SEC_E_INVALID_HANDLE;
-    wire::Writer request(Op::Accept);
-    request.U32(held->number).U32(existing ? existing->number : 0).Bytes(InputToken(input));
-    return Step(Op::Accept, *held, context, request, newContext, output);
+    return Step(Op::Accept, *held, context, {}, InputToken(input), newContext, output);
 }
 
-SECURITY_STATUS DeleteSecurityContext(CtxtHandle* context) { return Forget(context, Op::DeleteContext); }
+SECURITY_STATUS DeleteSecurityContext(CtxtHandle* context) { return Forget<Context>(context, Op::DeleteContext); }
 
-SECURITY_STATUS FreeCredentialsHandle(CredHandle* credential) { return Forget(credential, Op::FreeCredentials); }
+SECURITY_STATUS FreeCredentialsHandle(CredHandle* credential) {
+    return Forget<Credential>(credential, Op::FreeCredentials);
+}
 
 // The mechanism never asks for completion, so the table has no CompleteAuthToken.
 SecurityFunctionTableA g_table{1,

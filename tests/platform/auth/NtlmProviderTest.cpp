@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -200,7 +201,7 @@ TEST_F(NtlmProviderTest, HelperStruckInTheMiddleOfACheckRefusesItAndTheNextCheck
         };
         EXPECT_FALSE(SSPILogon("CORP", "bob", "secret"));
         Interrupted::afterFirstAccept = nullptr;
-        for (pid_t pid : before) EXPECT_EQ(::kill(pid, 0), -1) << "struck helper " << pid << " was not reaped";
+        for (pid_t pid : before) AwaitEnd(pid);
         EXPECT_TRUE(SSPILogon("CORP", "bob", "secret"));
         EXPECT_EQ(auth::LibraryReferences("Secur32.dll"), 0);
     }
@@ -219,17 +220,21 @@ TEST_F(NtlmProviderTest, HelperThatEndedBetweenChecksIsReplaced) {
 }
 
 // The mechanism keeps memory for every check it runs, so a helper serves a fixed number of checks;
-// its successor is started as it retires.
+// its successor is started ahead and takes over when it retires.
 TEST_F(NtlmProviderTest, HelperIsReplacedAfterItsChecks) {
     ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
     const std::vector<pid_t> first = RunningHelpers();
     ASSERT_EQ(first.size(), 1u);
     for (int i = 1; i < auth::HelperPool::ChecksPerHelper - 1; ++i) ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
-    EXPECT_EQ(RunningHelpers(), first);
+    const std::vector<pid_t> before = RunningHelpers();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_TRUE(std::ranges::find(before, first[0]) != before.end());
+
     ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
-    const std::vector<pid_t> next = RunningHelpers();
-    ASSERT_EQ(next.size(), 1u);
-    EXPECT_NE(next[0], first[0]);
+    AwaitEnd(first[0]);
+    const std::vector<pid_t> after = RunningHelpers();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(std::ranges::find(before, after[0]) != before.end());
     EXPECT_TRUE(SSPILogon("CORP", "alice", "wonder land"));
     EXPECT_FALSE(SSPILogon("CORP", "alice", "secret"));
 }

@@ -26,41 +26,49 @@ std::optional<helper::Capacity> ReadCapacity(wire::Reader& request) {
     return present ? helper::Capacity(bytes) : helper::Capacity();
 }
 
-// The reply to one request; nothing for a request that is not understood.
+// The credential of a step: the one named, or one acquired now. False for a request not understood.
+bool StepCredential(helper::Mechanism& mechanism, wire::Reader& request, uint32_t& credential, int32_t& status) {
+    status = SEC_E_OK;
+    if (!request.U32(credential)) return false;
+    if (credential) return true;
+    uint32_t use = 0, withIdentity = 0;
+    helper::Identity identity;
+    if (!request.U32(use) || !request.U32(withIdentity) || !request.Bytes(identity.user) ||
+        !request.Bytes(identity.domain) || !request.Bytes(identity.password))
+        return false;
+    status = mechanism.Acquire(use, withIdentity ? std::optional(identity) : std::nullopt, credential);
+    return true;
+}
+
+// The reply to one request: empty for a request that has none, nothing for one not understood.
 std::optional<std::string> Answer(helper::Mechanism& mechanism, const std::string& body) {
     wire::Reader request(body);
     Op op{};
     if (!request.Operation(op)) return std::nullopt;
     uint32_t credential = 0, context = 0;
-    std::string input, output;
-    int32_t status = SEC_E_INTERNAL_ERROR;
     switch (op) {
-        case Op::Acquire: {
-            uint32_t use = 0, withIdentity = 0;
-            helper::Identity identity;
-            if (!request.U32(use) || !request.U32(withIdentity) || !request.Bytes(identity.user) ||
-                !request.Bytes(identity.domain) || !request.Bytes(identity.password) || !request.Complete())
-                return std::nullopt;
-            status = mechanism.Acquire(use, withIdentity ? std::optional(identity) : std::nullopt, credential);
-            return wire::Writer(op).U32(static_cast<uint32_t>(status)).U32(credential).Body();
-        }
         case Op::Initialize:
         case Op::Accept: {
-            std::string target;
-            if (!request.U32(credential) || !request.U32(context)) return std::nullopt;
+            int32_t status = SEC_E_OK;
+            std::string target, input, output;
+            if (!StepCredential(mechanism, request, credential, status) || !request.U32(context)) return std::nullopt;
             if (op == Op::Initialize && !request.Bytes(target)) return std::nullopt;
             const auto capacity = request.Bytes(input) ? ReadCapacity(request) : std::nullopt;
             if (!capacity || !request.Complete()) return std::nullopt;
-            status = op == Op::Initialize ? mechanism.Initialize(credential, context, target, input, *capacity, output)
-                                          : mechanism.Accept(credential, context, input, *capacity, output);
-            return wire::Writer(op).U32(static_cast<uint32_t>(status)).U32(context).Bytes(output).Body();
+            if (status >= 0)
+                status = op == Op::Initialize
+                             ? mechanism.Initialize(credential, context, target, input, *capacity, output)
+                             : mechanism.Accept(credential, context, input, *capacity, output);
+            return wire::Writer(op).U32(static_cast<uint32_t>(status)).U32(credential).U32(context).Bytes(output).Body();
         }
         case Op::DeleteContext:
             if (!request.U32(context) || !request.Complete()) return std::nullopt;
-            return wire::Writer(op).U32(static_cast<uint32_t>(mechanism.DeleteContext(context))).Body();
+            mechanism.DeleteContext(context);
+            return std::string();
         case Op::FreeCredentials:
             if (!request.U32(credential) || !request.Complete()) return std::nullopt;
-            return wire::Writer(op).U32(static_cast<uint32_t>(mechanism.FreeCredentials(credential))).Body();
+            mechanism.FreeCredentials(credential);
+            return std::string();
         default: return std::nullopt;
     }
 }
@@ -79,7 +87,7 @@ int main() {
         return 1;
     for (std::string request; wire::ReceiveFrame(Channel, request, std::nullopt);) {
         const std::optional<std::string> reply = Answer(mechanism, request);
-        if (!reply || !wire::SendFrame(Channel, *reply, std::nullopt)) return 1;
+        if (!reply || (!reply->empty() && !wire::SendFrame(Channel, *reply, std::nullopt))) return 1;
     }
     return 0;
 }
