@@ -10,7 +10,7 @@ namespace {
 std::string HelperPath() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path() / "velmor-ntlm-helper").string();
+    return ec ? std::string() : (self.parent_path() / "velmor-ntlm-helper").string();
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ void Reap(pid_t pid) {
 
 std::shared_ptr<HelperProcess> HelperProcess::Start(const std::string& path) {
     ReapEnded();
+    if (path.empty()) return nullptr;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
     const pid_t pid = Spawn(path, ends[1]);
@@ -134,7 +135,9 @@ bool HelperProcess::MechanismAvailable() {
 }
 
 bool HelperProcess::Alive() {
-    std::lock_guard lock(m_lock);
+    // One that is busy reading its first report is not to be waited for here.
+    std::unique_lock lock(m_lock, std::try_to_lock);
+    if (!lock) return true;
     if (m_stopped) return false;
     if (!m_ready) return true;  // its first report is still to be read
     pollfd watched{m_socket, POLLIN, 0};
