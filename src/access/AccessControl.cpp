@@ -15,6 +15,7 @@ namespace {
 
 const std::string PasswordSalt = "KOTBUN58";
 constexpr char LogonUserMarker = '^';
+constexpr size_t LongestCredentialPart = 256;  // bytes
 
 std::mutex g_seamLock;
 std::function<void(bool)> g_reloginButton;
@@ -152,6 +153,11 @@ void AccessControl::GetAuthECodeText(uint8_t code, std::string& text) {
 }
 
 bool AccessControl::SYSLogon(const std::string& domain, const std::string& user, const std::string& password) {
+    // No account has longer parts, and the domain mechanism overruns its buffers on long names: such
+    // credentials are refused before any check sees them.
+    if (user.size() > LongestCredentialPart || domain.size() > LongestCredentialPart ||
+        password.size() > LongestCredentialPart)
+        return false;
     bool accepted;
     if (domain.find(LogonUserMarker) != std::string::npos) {
         std::string plainDomain = domain;

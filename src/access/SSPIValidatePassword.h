@@ -1,5 +1,6 @@
 #pragma once
-// Domain credential check: a local handshake of the "NTLM" package, both sides in this process.
+// Domain credential check: a local handshake of the "NTLM" package, both sides driven from this process
+// (the real provider runs the mechanism in its helper processes).
 #include <string>
 
 // True only when the whole handshake succeeded with these credentials. Raises nothing; keeps all of

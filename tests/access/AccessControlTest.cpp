@@ -180,6 +180,46 @@ TEST_F(AccessControlTest, MarkerSelectsTheInteractiveLogonWithTheMarkerRemoved) 
     }
 }
 
+// Longer parts than any account has are refused before either check sees them; 256 bytes still reach
+// the check (the domain counted as passed, marker included).
+TEST_F(AccessControlTest, OverlongCredentialPartsAreRefusedBeforeAnyCheck) {
+    const std::string at256(256, 'x'), at257(257, 'x');
+    const struct {
+        std::string domain, user, password;
+        bool checked;
+    } cases[] = {
+        {"CORP", at256, "pw", true},
+        {"CORP", at257, "pw", false},
+        {"CORP", std::string(1000, 'x'), "pw", false},
+        {"CORP", "bob", at256, true},
+        {"CORP", "bob", at257, false},
+        {std::string(256, 'D'), "bob", "pw", true},
+        {std::string(257, 'D'), "bob", "pw", false},
+        {"^" + std::string(255, 'D'), "bob", "pw", true},
+        {"^" + std::string(256, 'D'), "bob", "pw", false},
+        {"^corp", at257, "pw", false},
+        {"^corp", "bob", at257, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.domain.size()) + "/" + std::to_string(c.user.size()) + "/" +
+                     std::to_string(c.password.size()));
+        fixture.ClearRecords();
+        Secur32::Install();
+        Secur32::Accept(c.domain, c.user, c.password);
+        EXPECT_EQ(AccessControl::SYSLogon(c.domain, c.user, c.password), c.checked);
+        EXPECT_EQ(Secur32::Identities().size() + fixture.Logons().size(), c.checked ? 1u : 0u);
+    }
+
+    // The login decision counts such a refusal as refused credentials.
+    fixture.ClearRecords();
+    Secur32::Install();
+    AccessControl::SetAccessType(3);
+    AccessControl::SetWinAuthDomain("CORP");
+    AccessControl::SetWinAuthUsers(3, "*\r\n");
+    EXPECT_EQ(AccessControl::Auth(std::string(901, 'a'), "pw"), 7);
+    EXPECT_TRUE(Secur32::Identities().empty());
+}
+
 TEST_F(AccessControlTest, DecisionPassesTheCredentialsUnchanged) {
     AccessControl::SetAccessType(3);
     AccessControl::SetWinAuthDomain("^Corp");

@@ -64,7 +64,7 @@ SECURITY_STATUS StepStatus(int step, SECURITY_STATUS normal) {
 SECURITY_STATUS QueryInfo(const char* package, SecPkgInfoA** info) {
     std::lock_guard lock(g_lock);
     if (g_options.packageMissing || std::strcmp(package, "NTLM") != 0) return SEC_E_SECPKG_NOT_FOUND;
-    *info = new SecPkgInfoA{0, 1, 10, 256, "NTLM", "fake"};
+    *info = new SecPkgInfoA{0, 1, 10, 1024, "NTLM", "fake"};  // room for the longest accepted parts
     return SEC_E_OK;
 }
 

@@ -2,18 +2,90 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "access/SSPIValidatePassword.h"
+#include "platform/auth/HelperPool.h"
 #include "platform/auth/Library.h"
+#include "platform/auth/Sspi.h"
 
 namespace {
+
+// The helper processes of this test process that are running (not ended, not yet reaped or not).
+std::vector<pid_t> RunningHelpers() {
+    std::vector<pid_t> helpers;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 4 >= line.size()) continue;
+        const char state = line[close + 2];
+        const pid_t parent = std::atoi(line.c_str() + close + 4);
+        const auto exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
+        if (parent == ::getpid() && state != 'Z' && exe.filename() == "velmor-ntlm-helper") helpers.push_back(pid);
+    }
+    return helpers;
+}
+
+// Until the process has ended (it may stay unreaped); a generous limit only catches a hang.
+void AwaitEnd(pid_t pid) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line) || line[line.rfind(')') + 2] == 'Z') return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "helper " << pid << " did not end";
+}
+
+// The real provider with a hook after the server side's first step, where a test strikes the helper
+// in the middle of the check.
+struct Interrupted {
+    static inline auth::SecurityFunctionTableA real{};
+    static inline auth::SecurityFunctionTableA table{};
+    static inline std::function<void()> afterFirstAccept;
+
+    static auth::SECURITY_STATUS Accept(auth::CredHandle* credential, auth::CtxtHandle* context,
+                                        auth::SecBufferDesc* input, uint32_t requirements, uint32_t representation,
+                                        auth::CtxtHandle* newContext, auth::SecBufferDesc* output,
+                                        uint32_t* attributes, auth::TimeStamp* expiry) {
+        const auth::SECURITY_STATUS status = real.AcceptSecurityContext(
+            credential, context, input, requirements, representation, newContext, output, attributes, expiry);
+        if (!context && afterFirstAccept) afterFirstAccept();
+        return status;
+    }
+    static auth::SecurityFunctionTableA* Init() { return &table; }
+
+    // Registers the wrapper in place of the registered real provider.
+    static void Install() {
+        auth::HMODULE library = auth::LoadLibraryA("Secur32.dll");
+        ASSERT_TRUE(library);
+        auto init = reinterpret_cast<auth::INIT_SECURITY_INTERFACE_A>(
+            auth::GetProcAddress(library, "InitSecurityInterfaceA"));
+        ASSERT_TRUE(init);
+        real = *init();
+        auth::FreeLibrary(library);
+        table = real;
+        table.AcceptSecurityContext = Accept;
+        auth::RegisterLibrary("Secur32.dll", {{"InitSecurityInterfaceA", reinterpret_cast<auth::FARPROC>(&Init)}});
+    }
+};
 
 // The real NTLMSSP mechanism, both sides in this process; the accepting side verifies against a
 // user file of the test's own instead of the domain services.
@@ -29,6 +101,7 @@ protected:
         auth::RegisterSecur32();
     }
     void TearDown() override {
+        Interrupted::afterFirstAccept = nullptr;
         auth::UnregisterLibrary("Secur32.dll");
         unsetenv("NTLM_USER_FILE");
         std::filesystem::remove_all(m_folder);
@@ -84,6 +157,86 @@ TEST_F(NtlmProviderTest, ChecksKeepNoMemoryBehind) {
     for (int i = 0; i < Checks; ++i) ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
     const size_t after = mallinfo2().uordblks;
     EXPECT_LT(after > before ? after - before : 0, Checks * size_t{1024}) << "bytes kept by " << Checks << " checks";
+}
+
+// Names this long overrun the mechanism's buffers (it aborts or faults): the helper ends, the check
+// is refused, and the checks after it are answered as ever.
+TEST_F(NtlmProviderTest, ANameThatBringsTheMechanismDownRefusesOnlyItsOwnCheck) {
+    for (size_t length : {901, 1000, 1015, 4096}) {
+        SCOPED_TRACE(length);
+        EXPECT_FALSE(SSPILogon("CORP", std::string(length, 'u'), "secret"));
+        EXPECT_TRUE(SSPILogon("CORP", "bob", "secret"));
+        EXPECT_EQ(auth::LibraryReferences("Secur32.dll"), 0);
+    }
+}
+
+TEST_F(NtlmProviderTest, ChecksOnOtherThreadsGoOnWhileOneBringsItsHelperDown) {
+    std::atomic<bool> stop = false;
+    std::atomic<int> answered = 0, wrongAnswers = 0;
+    std::vector<std::thread> threads;
+    for (const char* password : {"secret", "wrong", "secret"})
+        threads.emplace_back([&, password] {
+            while (!stop || answered < 30) {
+                if (SSPILogon("CORP", "bob", password) != (std::string(password) == "secret")) ++wrongAnswers;
+                ++answered;
+            }
+        });
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(SSPILogon("CORP", std::string(1000, 'u'), "secret"));
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrongAnswers, 0) << "of " << answered << " checks";
+}
+
+// A helper that ends or stops answering in the middle of a check (the last stopped one is killed at
+// the deadline) refuses that check; so does nothing else: the next check gets a new helper.
+TEST_F(NtlmProviderTest, HelperStruckInTheMiddleOfACheckRefusesItAndTheNextCheckSucceeds) {
+    Interrupted::Install();
+    for (int signal : {SIGKILL, SIGSEGV, SIGTERM, SIGSTOP}) {
+        SCOPED_TRACE(strsignal(signal));
+        ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
+        const std::vector<pid_t> before = RunningHelpers();
+        ASSERT_FALSE(before.empty());
+        Interrupted::afterFirstAccept = [signal] {
+            for (pid_t pid : RunningHelpers()) ::kill(pid, signal);
+        };
+        EXPECT_FALSE(SSPILogon("CORP", "bob", "secret"));
+        Interrupted::afterFirstAccept = nullptr;
+        for (pid_t pid : before) AwaitEnd(pid);
+        EXPECT_TRUE(SSPILogon("CORP", "bob", "secret"));
+        EXPECT_EQ(auth::LibraryReferences("Secur32.dll"), 0);
+    }
+}
+
+TEST_F(NtlmProviderTest, HelperThatEndedBetweenChecksIsReplaced) {
+    ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
+    const std::vector<pid_t> before = RunningHelpers();
+    ASSERT_EQ(before.size(), 1u);
+    ::kill(before[0], SIGKILL);
+    AwaitEnd(before[0]);
+    EXPECT_TRUE(SSPILogon("CORP", "bob", "secret"));
+    const std::vector<pid_t> after = RunningHelpers();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]);
+}
+
+// The mechanism keeps memory for every check it runs, so a helper serves a fixed number of checks;
+// its successor is started ahead and takes over when it retires.
+TEST_F(NtlmProviderTest, HelperIsReplacedAfterItsChecks) {
+    ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
+    const std::vector<pid_t> first = RunningHelpers();
+    ASSERT_EQ(first.size(), 1u);
+    for (int i = 1; i < auth::HelperPool::ChecksPerHelper - 1; ++i) ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
+    const std::vector<pid_t> before = RunningHelpers();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_TRUE(std::ranges::find(before, first[0]) != before.end());
+
+    ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
+    AwaitEnd(first[0]);
+    const std::vector<pid_t> after = RunningHelpers();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(std::ranges::find(before, after[0]) != before.end());
+    EXPECT_TRUE(SSPILogon("CORP", "alice", "wonder land"));
+    EXPECT_FALSE(SSPILogon("CORP", "alice", "secret"));
 }
 
 }  // namespace
