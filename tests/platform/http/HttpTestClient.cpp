@@ -158,4 +158,23 @@ std::string Base64(std::string_view s) {
     return out;
 }
 
+std::optional<std::string> Unchunk(std::string_view body) {
+    std::string out;
+    for (;;) {
+        const size_t eol = body.find("\r\n");
+        if (eol == std::string_view::npos || eol == 0) return std::nullopt;
+        size_t size = 0;
+        for (char c : body.substr(0, eol)) {
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) return std::nullopt;
+            size = size * 16 + static_cast<size_t>(digit);
+        }
+        body.remove_prefix(eol + 2);
+        if (size == 0) return body == "\r\n" ? std::optional<std::string>(out) : std::nullopt;
+        if (body.size() < size + 2 || body.substr(size, 2) != "\r\n") return std::nullopt;
+        out.append(body.substr(0, size));
+        body.remove_prefix(size + 2);
+    }
+}
+
 }  // namespace httptest

@@ -2,6 +2,7 @@
 // A plain loopback HTTP client for the server tests: it sends raw bytes and reads until the server
 // closes the connection, so that exactly what reached the wire can be checked.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,5 +39,9 @@ Answer Request(uint16_t port, std::string_view method, std::string_view target, 
                std::string_view password = {}, bool withAuth = false);
 
 std::string Base64(std::string_view s);
+
+// The body of a chunked answer without its framing; nothing when the framing is broken or the last
+// chunk is missing (an answer cut off midway).
+std::optional<std::string> Unchunk(std::string_view body);
 
 }  // namespace httptest
