@@ -197,8 +197,8 @@ void Abandoned() {
     Start(server, [&](http::RequestInfo& req, http::ResponseInfo& res) {
         if (req.Document == "/abandoned") {
             ++runs;
-            // What a database page costs.
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            // What a page over a large catalogue costs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         res.ContentText = "ok";
     });

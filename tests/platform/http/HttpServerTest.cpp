@@ -707,12 +707,12 @@ TEST_F(HttpServerTest, LargeAnswersLeaveInPieces) {
         EXPECT_EQ(a.Header("Content-Length"), c.size == Large ? "" : std::to_string(page.size())) << c.name;
         EXPECT_EQ(a.Header("Server"), "VELMOR 1.1") << c.name;
         EXPECT_EQ(a.Header("Content-Type"), "text/html; charset=windows-1251") << c.name;
-        if (!c.body)
-            EXPECT_EQ(a.body, "") << c.name;
-        else if (c.framing == "chunked")
-            EXPECT_EQ(httptest::Unchunk(a.body), page) << c.name;
-        else
+        if (c.body) {
+            EXPECT_FALSE(a.cutOff) << c.name;
             EXPECT_EQ(a.body, page) << c.name;
+        } else {
+            EXPECT_EQ(a.raw.substr(a.raw.find("\r\n\r\n") + 4), "") << c.name;
+        }
     }
 }
 
@@ -724,7 +724,7 @@ TEST_F(HttpServerTest, APageBrokenOffAfterItsHeadIsCutOff) {
         throw Exception("Ошибка чтения");
     });
     const Answer late = httptest::Exchange(port, "GET /late HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(httptest::Unchunk(late.body), std::nullopt);
+    EXPECT_TRUE(!late.answered || late.cutOff);
     EXPECT_EQ(late.raw.find("Ошибка чтения"), std::string::npos);
     const Answer early = httptest::Exchange(port, "GET /early HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(early.status, 500);

@@ -2,7 +2,6 @@
 // A plain loopback HTTP client for the server tests: it sends raw bytes and reads until the server
 // closes the connection, so that exactly what reached the wire can be checked.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +15,8 @@ struct Answer {
     std::string statusLine;
     int status = 0;
     std::vector<std::pair<std::string, std::string>> headers;  // in wire order
-    std::string body;
+    std::string body;       // without the chunk framing when the answer came in chunks
+    bool cutOff = false;    // a chunked answer whose last chunk never came (body then as received)
 
     std::string Header(std::string_view name) const;  // exact name; empty when absent
 };
@@ -40,8 +40,5 @@ Answer Request(uint16_t port, std::string_view method, std::string_view target, 
 
 std::string Base64(std::string_view s);
 
-// The body of a chunked answer without its framing; nothing when the framing is broken or the last
-// chunk is missing (an answer cut off midway).
-std::optional<std::string> Unchunk(std::string_view body);
 
 }  // namespace httptest
