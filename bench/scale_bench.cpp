@@ -46,6 +46,14 @@ const text::TDateTime kNow = text::EncodeDateTime({2026, 12, 1, 12, 0, 0, 0});
 
 double Ms(uint64_t from, uint64_t to) { return static_cast<double>(to - from) / 1e6; }
 
+// A web page made outside the server stays whole in the answer's text.
+template <class Page>
+std::string WholePage(Page page) {
+    http::ResponseInfo res;
+    page(res);
+    return std::move(res.ContentText);
+}
+
 struct Figures {
     double min = 0, median = 0;
 };
@@ -326,7 +334,7 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
         Plain search(plain, "SELECT R_code,R_name,R_comment FROM REACTIV WHERE LOWER(R_name) LIKE ?1");
         const std::string pattern = text::ToUtf8(catalogue::NameSearchPattern(typed));
         Record(items, "web name search", Pairs(pairs, [] {}, [&]() -> int64_t {
-                   return static_cast<int64_t>(Count(web::NameSearchPage(alias, typed), "<tr><td>") - 1);
+                   return static_cast<int64_t>(Count(WholePage([&](http::ResponseInfo& r) { web::NameSearchPage(alias, typed, r); }), "<tr><td>") - 1);
                }, [&]() -> int64_t {
                    sqlite3_bind_text(*search, 1, pattern.c_str(), -1, SQLITE_STATIC);
                    Out out;
@@ -355,7 +363,7 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
     };
     if (wanted("plan-page"))
         Record(items, "web plan page", Pairs(pairs, [] {}, [&]() -> int64_t {
-                   return static_cast<int64_t>(Count(web::PlanPage(alias), "</tr><tr>") - 1);
+                   return static_cast<int64_t>(Count(WholePage([&](http::ResponseInfo& r) { web::PlanPage(alias, r); }), "</tr><tr>") - 1);
                }, itemsPlain));
     if (wanted("plan-window")) {
         db::Query query;
@@ -383,7 +391,7 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                    "DESC LIMIT 1),BS_date,BS_comment FROM BALANSE b WHERE (BS_date between ?1 and ?2) AND "
                    "(BS_isinput=False) ORDER BY BS_date");
         Record(items, "web last-year page", Pairs(pairs, [] {}, [&]() -> int64_t {
-                   const std::string page = web::ConsumptionPage(alias, kNow);
+                   const std::string page = WholePage([&](http::ResponseInfo& r) { web::ConsumptionPage(alias, kNow, r); });
                    return static_cast<int64_t>(Count(page, "</tr><tr>") - 1);
                }, [&]() -> int64_t {
                    period(year);
@@ -404,7 +412,7 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = bench::ResidentKiB();
-        const std::string page = web::ConsumptionPage(alias, kNow);
+        const std::string page = WholePage([&](http::ResponseInfo& r) { web::ConsumptionPage(alias, kNow, r); });
         const long peak = bench::PeakResidentKiB();
         const double mb = static_cast<double>(page.size()) / (1 << 20);
         char note[160];

@@ -17,14 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(std::count(decoded.begin(), decoded.end(), '\0') <= std::count(input.begin(), input.end(), '\0'));
     }
 
-    http::RequestInfo request;
-    http::DecodeParams(input, request.Params);
-    for (const auto& [name, value] : request.Params) {
+    // The first pair's own name finds its value, through the look-up and through a request.
+    const std::string_view firstPair = input.substr(0, input.find('&'));
+    if (!firstPair.empty()) {
+        const std::string name = http::UrlDecode(firstPair.substr(0, firstPair.find('=')), true);
+        std::string value;
+        FUZZ_CHECK(http::FindParam(input, name, value));
         FUZZ_CHECK(name.size() + value.size() <= input.size());
-        request.Param(name);
+        http::RequestInfo request;
+        request.QueryText = std::string(input);
+        FUZZ_CHECK(request.Param(name) == value);
     }
-    if (!request.Params.empty())
-        FUZZ_CHECK(request.Param(request.Params.front().first) == request.Params.front().second);
 
     std::string user, password;
     if (http::DecodeBasic(input, user, password)) {

@@ -116,19 +116,23 @@ void VvodExe(http::RequestInfo& req, http::ResponseInfo& res) {
 
 void Name2CodeExe(http::RequestInfo& req, http::ResponseInfo& res) {
     const std::string name = WebInterface::SafeWebChar(req.Param("R_name"), 64);
-    res.ContentText = NameSearchPage(SettingsStore::GetBDName(), name);
+    NameSearchPage(SettingsStore::GetBDName(), name, res);
 }
 
-std::string NameSearchPage(const std::string& alias, const std::string& name) {
+void NameSearchPage(const std::string& alias, const std::string& name, http::ResponseInfo& res) {
     PageDatabase database(alias);
     PageQuery found(database, catalogue::NameSearchSQL);
     found.SetUniDirectional(true);
     found.ParamByName("Pattern").SetAsString(catalogue::NameSearchPattern(name));
     found.Open();
-    if (found.Eof()) return "<html>Информация по объекту с именем " + text::HtmlEscape(name) + " не найдена." + BackLink;
-    std::string body = ShortHead +
-                       "<h2>Результат поиска:</h2><br><table><tr><td><b>Код</b></td><td><b>Название</b></td>"
-                       "<td><b>Примечение</b></td></tr>";
+    if (found.Eof()) {
+        res.ContentText = "<html>Информация по объекту с именем " + text::HtmlEscape(name) + " не найдена." + BackLink;
+        return;
+    }
+    std::string& body = res.ContentText;
+    body = ShortHead +
+           "<h2>Результат поиска:</h2><br><table><tr><td><b>Код</b></td><td><b>Название</b></td>"
+           "<td><b>Примечение</b></td></tr>";
     const db::Field& code = found.FieldByName(f::R_code);
     const db::Field& itemName = found.FieldByName(f::R_name);
     const db::Field& comment = found.FieldByName(f::R_comment);
@@ -140,35 +144,41 @@ std::string NameSearchPage(const std::string& alias, const std::string& name) {
         body += "</td><td>";
         body += text::HtmlEscape(comment.AsString());
         body += "</td></tr>";
+        res.Pass();
     }
     body += "</table>" + BodyBackLink;
-    return body;
 }
 
-void PlanExe(http::RequestInfo&, http::ResponseInfo& res) { res.ContentText = PlanPage(SettingsStore::GetBDName()); }
+void PlanExe(http::RequestInfo&, http::ResponseInfo& res) { PlanPage(SettingsStore::GetBDName(), res); }
 
-std::string PlanPage(const std::string& alias) {
+void PlanPage(const std::string& alias, http::ResponseInfo& res) {
     PageDatabase database(alias);
     PageQuery items(database, "SELECT * FROM REACTIV");
     items.SetUniDirectional(true);
     items.Open();
-    if (items.Eof()) return "<html>Информация для составления плана по закупкам отсутствует." + BackLink;
+    if (items.Eof()) {
+        res.ContentText = "<html>Информация для составления плана по закупкам отсутствует." + BackLink;
+        return;
+    }
     // The web plan has every column of the desktop plan.
     const reports::PlanColumns columns{true, true};
-    std::string body = ReportPageFrame::Head("VELMOR - План по закупкам реактивов/оборудования",
-                                             "План по закупкам реактивов/оборудования") +
-                       ReportPageFrame::TableHead(reports::PlanHeader(columns));
+    std::string& body = res.ContentText;
+    body = ReportPageFrame::Head("VELMOR - План по закупкам реактивов/оборудования",
+                                "План по закупкам реактивов/оборудования") +
+           ReportPageFrame::TableHead(reports::PlanHeader(columns));
     const reports::PlanRow row(items);
-    for (; !items.Eof(); items.Next()) ReportPageFrame::AppendRow(body, row.Cells(columns));
+    for (; !items.Eof(); items.Next()) {
+        ReportPageFrame::AppendRow(body, row.Cells(columns));
+        res.Pass();
+    }
     body += ReportPageFrame::Foot("План", os::Now());
-    return body;
 }
 
 void RashodExe(http::RequestInfo&, http::ResponseInfo& res) {
-    res.ContentText = ConsumptionPage(SettingsStore::GetBDName(), os::Now());
+    ConsumptionPage(SettingsStore::GetBDName(), os::Now(), res);
 }
 
-std::string ConsumptionPage(const std::string& alias, text::TDateTime now) {
+void ConsumptionPage(const std::string& alias, text::TDateTime now, http::ResponseInfo& res) {
     const text::TDateTime today = text::DateOf(now);
     text::DateParts yearAgo = text::DecodeDateTime(today);
     --yearAgo.year;
@@ -179,13 +189,15 @@ std::string ConsumptionPage(const std::string& alias, text::TDateTime now) {
     // A year of movements is walked once, row by row: only the current one is kept.
     PageQuery moves(database, "");
     moves.SetUniDirectional(true);
-    if (reports::LoadPeriod(moves, start, today) == 0)
-        return "<html>Информация для составления расходной отчетности отсутствует." + BackLink;
-    std::string body = ReportPageFrame::Head("VELMOR - Отчет по расходу реактивов/оборудования",
-                                             "Отчет по расходам реактивов/оборудования",
-                                             ReportPageFrame::Period{start, today}) +
-                       ReportPageFrame::TableHead({"Код операции", "Кол-во (гр или шт)", "Код предмета", "Название",
-                                                   "Дата", "Примечания"});
+    if (reports::LoadPeriod(moves, start, today) == 0) {
+        res.ContentText = "<html>Информация для составления расходной отчетности отсутствует." + BackLink;
+        return;
+    }
+    std::string& body = res.ContentText;
+    body = ReportPageFrame::Head("VELMOR - Отчет по расходу реактивов/оборудования",
+                                 "Отчет по расходам реактивов/оборудования", ReportPageFrame::Period{start, today}) +
+           ReportPageFrame::TableHead(
+               {"Код операции", "Кол-во (гр или шт)", "Код предмета", "Название", "Дата", "Примечания"});
     // The page reads one snapshot, so each code's name is looked up once.
     std::unordered_map<int32_t, std::string> names;
     PageQuery item(database, "SELECT R_name FROM REACTIV WHERE R_code=:code ORDER BY rowid DESC LIMIT 1");
@@ -211,9 +223,9 @@ std::string ConsumptionPage(const std::string& alias, text::TDateTime now) {
         row[4] = text::DateToStr(date.AsDateTime());
         row[5] = note.AsString();
         ReportPageFrame::AppendRow(body, row);
+        res.Pass();
     }
     body += ReportPageFrame::Foot("Отчет", now);
-    return body;
 }
 
 }  // namespace web

@@ -21,10 +21,11 @@ void PlanExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo)
 // "/rashod_exe.htm": the outgoing movements from a year ago to today's midnight.
 void RashodExe(http::RequestInfo& ARequestInfo, http::ResponseInfo& AResponseInfo);
 
-// The pages themselves, on the alias given (the request entry points read it from the settings).
-std::string NameSearchPage(const std::string& alias, const std::string& name);
-std::string PlanPage(const std::string& alias);
+// The pages themselves, on the alias given (the request entry points read it from the settings),
+// written into the answer as they are made: a large one leaves in pieces.
+void NameSearchPage(const std::string& alias, const std::string& name, http::ResponseInfo& res);
+void PlanPage(const std::string& alias, http::ResponseInfo& res);
 // The year up to `now`'s midnight, dated now.
-std::string ConsumptionPage(const std::string& alias, text::TDateTime now);
+void ConsumptionPage(const std::string& alias, text::TDateTime now, http::ResponseInfo& res);
 
 }  // namespace web

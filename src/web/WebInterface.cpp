@@ -149,6 +149,8 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
             const db::PooledHold hold(row.changes ? db::PooledHold::Reads::Live : db::PooledHold::Reads::Snapshot);
             row.answer(req, res);
         } catch (const std::exception&) {
+            // Once a large page has begun to go out, only breaking off the connection tells the failure.
+            if (res.Started()) throw;
             res.ResponseNo = 400;
             res.ContentText =
                 "<html>При обращении к базе данных произошли ошибки. Вероятно некорректно заданы вводимые параметры." +

@@ -1,15 +1,18 @@
 #pragma once
 // The HTTP server component: a listener on one port of all addresses, switched on and off from the main
 // thread. Connections are accepted and their requests read asynchronously on one I/O thread, so an idle
-// or slow client costs a socket, never a thread; a complete request goes to a worker of a fixed pool,
-// which runs the request event. One request per connection, then the connection is closed. Only GET,
-// POST and HEAD reach the request event.
+// or slow client costs a socket, never a thread; a complete request waits in a bounded queue for a
+// worker of a fixed pool, which runs the request event. One request per connection, then the connection
+// is closed. Only GET, POST and HEAD reach the request event. What a client can make the server hold is
+// bounded: the head, the body, the read buffer, the bodies of all requests in flight, the queue and the
+// part of an answer not yet taken by its client.
 #include <cstddef>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,17 +30,42 @@ struct RequestInfo {
     std::string RemoteIP;
     std::string AuthUsername;    // Basic credentials; both empty without an Authorization header
     std::string AuthPassword;
-    NameValues Params;           // form body first, then the query string
+    // The parameters as sent: the body of a form-encoded request, and the query string. They are
+    // decoded when looked up, so a body of many short pairs costs no more than its own bytes.
+    std::string FormText;
+    std::string QueryText;
     NameValues Headers;
 
-    // First parameter of that name, without regard to case; empty when missing.
+    // First parameter of that name (the form body's before the query string's), without regard to
+    // case; empty when missing.
     std::string Param(std::string_view name) const;
     // First header of that name, without regard to case; empty when missing.
     std::string Header(std::string_view name) const;
 };
 
+// Raised to a page being written when its client has gone or missed the write deadline.
+class ConnectionLost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The answer the event fills in. Empty header values are left out on the wire.
 struct ResponseInfo {
+    // Where an answer goes while it is being made; set by the server.
+    class Output {
+    public:
+        // Sends the head (the first time) and the body text so far, empties ContentText and returns
+        // once the client has taken it; raises ConnectionLost when the client does not.
+        virtual void Send(ResponseInfo& response) = 0;
+        virtual bool Started() const = 0;
+
+    protected:
+        ~Output() = default;
+    };
+
+    // An answer whose body stays below this goes out whole, with its Content-Length.
+    static constexpr size_t PieceSize = 64 * 1024;
+
     int ResponseNo = 200;
     std::string ContentText;
     std::string ContentType;
@@ -48,13 +76,25 @@ struct ResponseInfo {
     std::string Location;   // sent with status 302
     std::string AuthRealm;  // when set, the answer is 401 with a Basic challenge for this realm
 
+    Output* Connection = nullptr;
+
     void Redirect(const std::string& url);
+    // For a page that may be large: call after appending each part to ContentText. Once ContentText
+    // holds PieceSize bytes, the head goes out (status and headers are final from then on) and the text
+    // so far follows, so the connection holds one piece, not the page. Without a connection (a page made
+    // outside the server) the text stays whole.
+    void Pass();
+    // True once the head has gone out: the answer can still be continued, no longer changed.
+    bool Started() const { return Connection && Connection->Started(); }
 };
 
 // "OK", "Moved Temporarily", ... for the status line.
 std::string ReasonPhrase(int code);
 // Status line, headers in the component's fixed order, blank line and (unless withBody is false) the body.
 std::string FormatResponse(const ResponseInfo& response, bool withBody);
+// The head of an answer sent before its length is known: Content-Length gives way to
+// "Transfer-Encoding: chunked" when chunked, else the body ends where the connection closes.
+std::string FormatStreamedHead(const ResponseInfo& response, bool chunked);
 
 // The request event. It runs on a worker thread, beside other requests; an exception that escapes it
 // becomes a 500 answer whose body is the exception's message.
@@ -86,8 +126,15 @@ public:
 
     // Set before switching on; they apply at the next switch-on.
     CommandEvent OnCommandGet;
-    // Requests whose event runs at once; further complete requests wait for a free worker.
+    // Requests whose event runs at once; further complete requests wait for a free worker, up to
+    // QueueLimit of them; past that a complete request is answered 503 at once. A waiting request whose
+    // client has hung up is dropped when its turn comes, unrun.
     size_t Workers = 32;
+    size_t QueueLimit = 256;
+    // Bytes that the bodies of all requests read or waiting may take together (each counted at its
+    // Content-Length, a chunked one at the body limit); a request whose body does not fit is answered
+    // 503 at once, without its body being read.
+    uint64_t BodyBudget = 64 * 1024 * 1024;
     // Open connections from one client address, and in all (the latter never beyond what the process's
     // descriptor limit leaves); a connection over either cap is closed at once, unanswered.
     size_t MaxConnectionsPerAddress = 256;
@@ -96,13 +143,15 @@ public:
     // A connection that misses either is closed unanswered.
     std::chrono::milliseconds HeadTimeout{10000};
     std::chrono::milliseconds RequestTimeout{30000};
+    // From the first byte of an answer to its last; a client that takes longer is cut off.
+    std::chrono::milliseconds WriteTimeout{30000};
     // Run over and over on the switching thread while switching off waits for running requests: a
     // request may itself be waiting for that thread (a message box asked for on its worker thread).
     std::function<void()> OnWaitForConnections;
 
     // Main thread only. Switching on raises Exception (errno set to the cause) when the port cannot be
     // bound and leaves the server off. Switching off closes the listener, ends connections whose
-    // request has not arrived yet, lets running requests finish and joins every thread.
+    // request has not arrived or has not started, lets running requests finish and joins every thread.
     void SetActive(bool active);
     bool Active() const;
     // The port actually listened on while active (useful after binding port 0).

@@ -31,7 +31,7 @@ std::string_view Trim(std::string_view s) {
 
 bool SameText(std::string_view a, std::string_view b) { return text::LowerCase(a) == text::LowerCase(b); }
 
-std::string FirstValue(const NameValues& list, std::string_view name) {
+std::string FirstHeader(const NameValues& list, std::string_view name) {
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return SameText(p.first, name); });
     return it == list.end() ? std::string() : it->second;
 }
@@ -58,16 +58,20 @@ std::string UrlDecode(std::string_view s, bool plusIsBlank) {
     return out;
 }
 
-void DecodeParams(std::string_view s, NameValues& params) {
-    while (!s.empty()) {
-        const size_t amp = s.find('&');
-        const std::string_view pair = s.substr(0, amp);
-        s = amp == std::string_view::npos ? std::string_view() : s.substr(amp + 1);
+bool FindParam(std::string_view encoded, std::string_view name, std::string& value) {
+    std::string decodedName;
+    while (!encoded.empty()) {
+        const size_t amp = encoded.find('&');
+        const std::string_view pair = encoded.substr(0, amp);
+        encoded = amp == std::string_view::npos ? std::string_view() : encoded.substr(amp + 1);
         if (pair.empty()) continue;
         const size_t eq = pair.find('=');
-        if (eq == std::string_view::npos) params.emplace_back(UrlDecode(pair, true), std::string());
-        else params.emplace_back(UrlDecode(pair.substr(0, eq), true), UrlDecode(pair.substr(eq + 1), true));
+        decodedName = UrlDecode(pair.substr(0, eq), true);
+        if (decodedName.size() != name.size() || !SameText(decodedName, name)) continue;
+        value = eq == std::string_view::npos ? std::string() : UrlDecode(pair.substr(eq + 1), true);
+        return true;
     }
+    return false;
 }
 
 bool DecodeBasic(std::string_view base64, std::string& user, std::string& password) {
@@ -96,8 +100,13 @@ bool IsFormContentType(std::string_view contentType) {
     return SameText(Trim(contentType.substr(0, contentType.find(';'))), "application/x-www-form-urlencoded");
 }
 
-std::string RequestInfo::Param(std::string_view name) const { return FirstValue(Params, name); }
-std::string RequestInfo::Header(std::string_view name) const { return FirstValue(Headers, name); }
+std::string RequestInfo::Param(std::string_view name) const {
+    std::string value;
+    if (!FindParam(FormText, name, value)) FindParam(QueryText, name, value);
+    return value;
+}
+
+std::string RequestInfo::Header(std::string_view name) const { return FirstHeader(Headers, name); }
 
 void ResponseInfo::Redirect(const std::string& url) {
     ResponseNo = 302;

@@ -4,13 +4,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/http/HttpTestClient.h"
@@ -92,15 +98,33 @@ TEST(RequestItemsTest, DecodesPathsAndParameters) {
     };
     for (const Case& c : cases) EXPECT_EQ(http::UrlDecode(c.in, c.plus), c.out) << c.in;
 
-    http::NameValues params;
-    http::DecodeParams("R_code=12&&is_rashod=True&flag&R_CODE=99&BS_comment=%E0+%22b%22", params);
-    const http::NameValues expected = {
-        {"R_code", "12"}, {"is_rashod", "True"}, {"flag", ""}, {"R_CODE", "99"}, {"BS_comment", "а \"b\""}};
-    EXPECT_EQ(params, expected);
+    const std::string_view form = "R_code=12&&is_rashod=True&flag&R_CODE=99&BS_comment=%E0+%22b%22&%C8%EC%FF=x";
+    const struct {
+        const char* name;
+        bool found;
+        std::string value;
+    } lookups[] = {
+        {"R_code", true, "12"},
+        {"r_code", true, "12"},  // any letter case, the first pair wins
+        {"is_rashod", true, "True"},
+        {"flag", true, ""},  // a name without "=" has an empty value
+        {"BS_comment", true, "а \"b\""},
+        {"имя", true, "x"},  // names are decoded before they are compared
+        {"missing", false, ""},
+        {"", false, ""},  // the empty pair between "&&" is no parameter
+    };
+    for (const auto& l : lookups) {
+        std::string value = "before";
+        EXPECT_EQ(http::FindParam(form, l.name, value), l.found) << l.name;
+        EXPECT_EQ(value, l.found ? l.value : "before") << l.name;
+    }
 
     http::RequestInfo req;
-    req.Params = params;
-    EXPECT_EQ(req.Param("r_code"), "12");  // any letter case, the first pair wins
+    req.FormText = "a=form&b=form";
+    req.QueryText = "b=query&c=query";
+    EXPECT_EQ(req.Param("A"), "form");
+    EXPECT_EQ(req.Param("b"), "form");  // the body's pairs before the query string's
+    EXPECT_EQ(req.Param("c"), "query");
     EXPECT_EQ(req.Param("missing"), "");
 
     EXPECT_TRUE(http::IsFormContentType("application/x-www-form-urlencoded"));
@@ -250,13 +274,12 @@ TEST_F(HttpServerTest, ClosesWithoutAnswerForOtherMethodsSchemesAndOversizedRequ
     EXPECT_EQ(served.load(), static_cast<int>(std::size(refused)));
 
     // Just under the limits is served.
-    const std::string mib(1024 * 1024, 'z');
+    const std::string mib = "a=" + std::string(1024 * 1024 - 2, 'z');
     const Answer fits = httptest::Exchange(
         port, "POST /fits HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                   std::to_string(mib.size()) + "\r\n\r\n" + mib);
     EXPECT_EQ(fits.body, "doc:/fits");
-    ASSERT_EQ(Last().Params.size(), 1u);
-    EXPECT_EQ(Last().Params[0].first.size(), mib.size());
+    EXPECT_EQ(Last().Param("a").size(), mib.size() - 2);
 }
 
 TEST_F(HttpServerTest, AnswersExpectContinueBeforeTheBody) {
@@ -535,6 +558,369 @@ TEST_F(HttpServerTest, BindingFailuresRaiseAndLeaveTheServerOff) {
     server.SetActive(true);
     EXPECT_EQ(server.LocalPort(), port);
     EXPECT_EQ(httptest::Request(port, "GET", "/again").body, "doc:/again");
+}
+
+// Memory of this process: what is resident, and the peak since ResetPeak, in KiB.
+long StatusKiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return 0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+long PeakGrowthKiB(long baseKiB) { return StatusKiB("VmHWM:") - baseKiB; }
+
+// Sends head, then total bytes of filler in pieces, then tail, and reads the answer; stops sending
+// when the server closes the connection.
+struct Flooded {
+    bool allSent = false;
+    Answer answer;
+};
+Flooded Flood(uint16_t port, const std::string& head, size_t total, char filler, const std::string& tail) {
+    Flooded f;
+    const int fd = httptest::Connect(port);
+    if (fd < 0) return f;
+    const std::string piece(64 * 1024, filler);
+    bool ok = httptest::SendAll(fd, head);
+    for (size_t sent = 0; ok && sent < total; sent += piece.size())
+        ok = httptest::SendAll(fd, std::string_view(piece).substr(0, std::min(piece.size(), total - sent)));
+    f.allSent = ok && httptest::SendAll(fd, tail);
+    f.answer = httptest::Parse(httptest::ReadAll(fd));
+    ::close(fd);
+    return f;
+}
+
+// Whatever a client sends, the server holds no more than a head, a read buffer and a body.
+TEST_F(HttpServerTest, MemoryStaysFlatWhateverTheRequestCarries) {
+    StartEcho();
+    const std::string chunked = "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string pairs = "R_code=1";
+    while (pairs.size() + 2 <= 1024 * 1024) pairs += "&a";
+    const struct {
+        const char* name;
+        std::string head;
+        size_t filler;
+        std::string tail;
+        int status;  // 0: closed unanswered
+    } cases[] = {
+        {"400 MB chunk extension", chunked + "1;e=", 400'000'000, "\r\nx\r\n0\r\n\r\n", 0},
+        {"50 MB of trailers", chunked + "1\r\nx\r\n0\r\nX-T: ", 50'000'000, "\r\n\r\n", 0},
+        // Every pair decoded up front cost some 60 bytes per two bytes of body.
+        {"1 MiB of short form pairs",
+         "POST /f HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+             std::to_string(pairs.size()) + "\r\n\r\n" + pairs,
+         0, "", 200},
+    };
+    for (const auto& c : cases) {
+        const int servedBefore = served.load();
+        const long base = StatusKiB("VmRSS:");
+        ResetPeak();
+        const Flooded f = Flood(port, c.head, c.filler, 'x', c.tail);
+        EXPECT_LT(PeakGrowthKiB(base), 16 * 1024) << c.name;
+        EXPECT_EQ(f.answer.status, c.status) << c.name;
+        EXPECT_EQ(served.load() - servedBefore, c.status ? 1 : 0) << c.name;
+        if (c.status) {
+            EXPECT_EQ(Last().Param("R_code"), "1");
+        } else {
+            EXPECT_FALSE(f.allSent) << c.name << ": refused before the end";
+        }
+    }
+}
+
+// The head, every chunk's extensions and the trailers together stay within the header limit.
+TEST_F(HttpServerTest, ChunkExtensionsAndTrailersShareTheHeaderLimit) {
+    StartEcho();
+    const std::string kib(1024, 'e');
+    auto chunks = [&](int count, const std::string& extension) {
+        std::string body;
+        for (int i = 0; i < count; ++i) body += "1;" + extension + "\r\nx\r\n";
+        return body;
+    };
+    auto trailers = [&](int count) {
+        std::string t;
+        for (int i = 0; i < count; ++i) t += "X-T" + std::to_string(i) + ": " + kib + "\r\n";
+        return t;
+    };
+    const std::string head = "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        bool served;
+    } cases[] = {
+        {"some of each", head + "\r\n" + chunks(2, kib) + "0\r\n" + trailers(2) + "\r\n", true},
+        {"extensions over the limit in all", head + "\r\n" + chunks(9, kib) + "0\r\n\r\n", false},
+        {"trailers over the limit in all", head + "\r\n" + chunks(1, "") + "0\r\n" + trailers(9) + "\r\n", false},
+        {"a large head and an extension", head + "X-H: " + std::string(6 * 1024, 'h') + "\r\n\r\n" +
+                                              chunks(2, kib) + "0\r\n\r\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        const int servedBefore = served.load();
+        const Answer a = httptest::Exchange(port, c.request);
+        EXPECT_EQ(a.status, c.served ? 200 : 0) << c.name;
+        EXPECT_EQ(served.load() - servedBefore, c.served ? 1 : 0) << c.name;
+    }
+}
+
+// A page of at least `size` bytes in rows of numbers, handed over row by row as the catalogue pages do.
+void WritePage(http::ResponseInfo& res, size_t size) {
+    for (size_t row = 0, written = 0; written < size; ++row) {
+        const std::string line = std::to_string(row) + ";";
+        res.ContentText += line;
+        written += line.size();
+        res.Pass();
+    }
+}
+
+std::string ExpectedPage(size_t size) {
+    std::string page;
+    for (size_t row = 0; page.size() < size; ++row) page += std::to_string(row) + ";";
+    return page;
+}
+
+// An answer larger than a piece leaves as it is made: chunked to an HTTP/1.1 client, ended by the close
+// for HTTP/1.0; HEAD gets the same head alone. A small answer is sent whole with its length, as ever.
+TEST_F(HttpServerTest, LargeAnswersLeaveInPieces) {
+    constexpr size_t Large = 3 * http::ResponseInfo::PieceSize + 123;
+    Start([](http::RequestInfo& req, http::ResponseInfo& res) {
+        res.Server = "VELMOR 1.1";
+        res.ContentType = "text/html; charset=windows-1251";
+        WritePage(res, req.Document == "/large" ? Large : 100);
+    });
+    const struct {
+        const char* name;
+        std::string request;
+        size_t size;
+        std::string framing;  // Transfer-Encoding
+        bool body;
+    } cases[] = {
+        {"HTTP/1.1", "GET /large HTTP/1.1\r\nHost: x\r\n\r\n", Large, "chunked", true},
+        {"HTTP/1.0", "GET /large HTTP/1.0\r\n\r\n", Large, "", true},
+        {"HEAD", "HEAD /large HTTP/1.1\r\nHost: x\r\n\r\n", Large, "chunked", false},
+        {"small", "GET /small HTTP/1.1\r\nHost: x\r\n\r\n", 100, "", true},
+    };
+    for (const auto& c : cases) {
+        const Answer a = httptest::Exchange(port, c.request);
+        const std::string page = ExpectedPage(c.size);
+        EXPECT_EQ(a.statusLine, "HTTP/1.1 200 OK") << c.name;
+        EXPECT_EQ(a.Header("Transfer-Encoding"), c.framing) << c.name;
+        EXPECT_EQ(a.Header("Content-Length"), c.size == Large ? "" : std::to_string(page.size())) << c.name;
+        EXPECT_EQ(a.Header("Server"), "VELMOR 1.1") << c.name;
+        EXPECT_EQ(a.Header("Content-Type"), "text/html; charset=windows-1251") << c.name;
+        if (c.body) {
+            EXPECT_FALSE(a.cutOff) << c.name;
+            EXPECT_EQ(a.body, page) << c.name;
+        } else {
+            EXPECT_EQ(a.raw.substr(a.raw.find("\r\n\r\n") + 4), "") << c.name;
+        }
+    }
+}
+
+// A page that fails once its head has gone out is cut off: the client never sees a complete answer.
+// One that fails before that is answered 500, as ever.
+TEST_F(HttpServerTest, APageBrokenOffAfterItsHeadIsCutOff) {
+    Start([](http::RequestInfo& req, http::ResponseInfo& res) {
+        WritePage(res, req.Document == "/late" ? 2 * http::ResponseInfo::PieceSize : 100);
+        throw Exception("Ошибка чтения");
+    });
+    const Answer late = httptest::Exchange(port, "GET /late HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(!late.answered || late.cutOff);
+    EXPECT_EQ(late.raw.find("Ошибка чтения"), std::string::npos);
+    const Answer early = httptest::Exchange(port, "GET /early HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(early.status, 500);
+    EXPECT_EQ(early.body, "Ошибка чтения");
+}
+
+// Hands over a page of 100 MB in rows of 1 KiB; counts the bytes handed over, and the pages that
+// ended because their client had gone.
+struct HundredMegabytes {
+    std::atomic<size_t> passed{0};
+    std::atomic<int> lost{0};
+    std::atomic<int> finished{0};
+
+    void operator()(http::ResponseInfo& res) {
+        const std::string row(1024, 'r');
+        try {
+            for (int i = 0; i < 100 * 1024; ++i) {
+                res.ContentText += row;
+                passed += row.size();
+                res.Pass();
+            }
+        } catch (const http::ConnectionLost&) {
+            ++lost;
+            throw;
+        }
+        ++finished;
+    }
+};
+
+template <class Done>
+void WaitUntil(Done done) {
+    // Bounded only to catch a hang.
+    for (int round = 0; !done() && round < 1200; ++round) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// Clients that ask for a large page and never read it hold a piece each, not the page; when they
+// leave, their pages stop being made.
+TEST_F(HttpServerTest, ClientsThatDoNotReadHoldASmallBufferEach) {
+    constexpr int Clients = 8;
+    HundredMegabytes page;
+    Start([&](http::RequestInfo&, http::ResponseInfo& res) { page(res); });
+    const long base = StatusKiB("VmRSS:");
+    ResetPeak();
+    std::vector<int> clients;
+    for (int i = 0; i < Clients; ++i) {
+        const int fd = httptest::Connect(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(httptest::SendAll(fd, "GET /big HTTP/1.1\r\nHost: x\r\n\r\n"));
+        clients.push_back(fd);
+    }
+    // Until the pages have stopped growing for half a second.
+    size_t seen = 0;
+    int still = 0;
+    WaitUntil([&] {
+        const size_t now = page.passed.load();
+        still = now == seen ? still + 1 : 0;
+        seen = now;
+        return still >= 10;
+    });
+    EXPECT_LT(PeakGrowthKiB(base), 16 * 1024);
+    EXPECT_EQ(page.finished.load(), 0) << "a page went out whole to a client that does not read";
+    for (int fd : clients) ::close(fd);
+    WaitUntil([&] { return page.lost.load() == Clients; });
+    EXPECT_EQ(page.lost.load(), Clients);
+}
+
+// The write deadline holds for an answer in pieces: a client that stops reading is cut off.
+TEST_F(HttpServerTest, AClientThatStopsReadingMeetsTheWriteDeadline) {
+    server.WriteTimeout = std::chrono::milliseconds(300);
+    HundredMegabytes page;
+    Start([&](http::RequestInfo&, http::ResponseInfo& res) { page(res); });
+    const int fd = httptest::Connect(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(httptest::SendAll(fd, "GET /big HTTP/1.1\r\nHost: x\r\n\r\n"));
+    WaitUntil([&] { return page.lost.load() + page.finished.load() > 0; });
+    EXPECT_EQ(page.lost.load(), 1);
+    ::close(fd);
+}
+
+// Past the budget for bodies in flight, and past the queue's limit, a request is answered 503 at
+// once; the ones already taken in are served.
+TEST_F(HttpServerTest, BodyBudgetAndQueueLimitAnswer503AtOnce) {
+    server.Workers = 1;
+    server.QueueLimit = 2;
+    server.BodyBudget = 1024 * 1024 + 512 * 1024;
+    Gate entered, release;
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        ++served;
+        if (req.Document == "/hold") {
+            entered.Open();
+            release.Wait();
+        }
+        res.ContentText = "served";
+    });
+    const std::string mib(1024 * 1024, 'b');
+    auto post = [](const char* path, size_t length, const std::string& body) {
+        return std::string("POST ") + path + " HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + body;
+    };
+    auto hold = std::async(std::launch::async, [&] { return httptest::Exchange(port, post("/hold", mib.size(), mib)); });
+    entered.Wait();
+
+    // The running request holds 1 MiB of the budget: another such body is refused before it is sent.
+    EXPECT_EQ(httptest::Exchange(port, post("/big", mib.size(), "")).statusLine, "HTTP/1.1 503 Service Unavailable");
+
+    // Two of six requests find room in the queue; the other four are answered while the worker is busy.
+    std::vector<std::future<Answer>> six;
+    for (int i = 0; i < 6; ++i)
+        six.push_back(std::async(std::launch::async, [&] { return httptest::Request(port, "GET", "/q"); }));
+    auto ready = [&] {
+        return std::count_if(six.begin(), six.end(), [](auto& f) {
+            return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+    };
+    WaitUntil([&] { return ready() >= 4; });
+    EXPECT_EQ(ready(), 4);
+    EXPECT_EQ(served.load(), 1);
+    release.Open();
+    std::map<int, int> statuses;
+    for (auto& f : six) ++statuses[f.get().status];
+    EXPECT_EQ(statuses, (std::map<int, int>{{200, 2}, {503, 4}}));
+    EXPECT_EQ(hold.get().status, 200);
+
+    // The budget is given back once the requests have run.
+    EXPECT_EQ(httptest::Exchange(port, post("/big", mib.size(), mib)).status, 200);
+}
+
+// Requests whose clients hung up while they waited are dropped unrun: a normal request after them is
+// answered, and switching off does not wait for them.
+TEST_F(HttpServerTest, AbandonedRequestsAreDroppedUnrun) {
+    constexpr int Workers = 4;
+    server.Workers = Workers;
+    server.MaxConnectionsPerAddress = 4096;
+    Gate first, second;
+    std::atomic<int> phase{1}, runs[3]{};
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        if (req.Document == "/abandoned") {
+            const int p = phase.load();
+            ++runs[p];
+            (p == 1 ? first : second).Wait();
+        }
+        res.ContentText = "served";
+    });
+    auto abandon = [&] {
+        for (int i = 0; i < 2048; ++i) {
+            const int fd = httptest::Connect(port);
+            ASSERT_GE(fd, 0);
+            httptest::SendAll(fd, "GET /abandoned HTTP/1.1\r\nHost: x\r\n\r\n");
+            ::close(fd);
+        }
+    };
+    abandon();
+    first.Open();
+    EXPECT_EQ(httptest::Request(port, "GET", "/normal").body, "served");
+    EXPECT_LE(runs[1].load(), Workers);
+
+    phase = 2;
+    abandon();
+    // Switching off drops what waits and ends once the blocked ones are let go.
+    auto off = std::async(std::launch::async, [&] { server.SetActive(false); });
+    second.Open();
+    off.get();
+    EXPECT_LE(runs[1].load(), Workers);
+    EXPECT_LE(runs[2].load(), Workers);
+}
+
+// Switching off ends the connections whose request waits for a worker, unanswered, without waiting
+// for the running requests; then it waits for those.
+TEST_F(HttpServerTest, SwitchingOffDropsWaitingRequestsAndWaitsForRunningOnes) {
+    server.Workers = 2;
+    Gate release;
+    std::atomic<int> runs{0};
+    Start([&](http::RequestInfo&, http::ResponseInfo& res) {
+        ++runs;
+        release.Wait();
+        res.ContentText = "finished";
+    });
+    std::vector<std::future<Answer>> running;
+    for (int i = 0; i < 2; ++i)
+        running.push_back(std::async(std::launch::async, [&] { return httptest::Request(port, "GET", "/run"); }));
+    WaitUntil([&] { return runs.load() == 2; });
+    std::vector<int> waiting;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = httptest::Connect(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(httptest::SendAll(fd, "GET /wait HTTP/1.1\r\nHost: x\r\n\r\n"));
+        waiting.push_back(fd);
+    }
+    auto off = std::async(std::launch::async, [&] { server.SetActive(false); });
+    for (int fd : waiting) {
+        EXPECT_EQ(WaitForEnd(fd), Ending::ClosedUnanswered);
+        ::close(fd);
+    }
+    release.Open();
+    off.get();
+    for (auto& r : running) EXPECT_EQ(r.get().body, "finished");
+    EXPECT_EQ(runs.load(), 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace httptest {
 
@@ -16,6 +17,31 @@ std::string Answer::Header(std::string_view name) const {
         if (n == name) return v;
     return {};
 }
+
+namespace {
+
+// The body of a chunked answer without its framing; nothing when the framing is broken or the last
+// chunk is missing.
+std::optional<std::string> Unchunk(std::string_view body) {
+    std::string out;
+    for (;;) {
+        const size_t eol = body.find("\r\n");
+        if (eol == std::string_view::npos || eol == 0) return std::nullopt;
+        size_t size = 0;
+        for (char c : body.substr(0, eol)) {
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) return std::nullopt;
+            size = size * 16 + static_cast<size_t>(digit);
+        }
+        body.remove_prefix(eol + 2);
+        if (size == 0) return body == "\r\n" ? std::optional<std::string>(out) : std::nullopt;
+        if (body.size() < size + 2 || body.substr(size, 2) != "\r\n") return std::nullopt;
+        out.append(body.substr(0, size));
+        body.remove_prefix(size + 2);
+    }
+}
+
+}  // namespace
 
 Answer Parse(std::string raw) {
     Answer a;
@@ -34,6 +60,11 @@ Answer Parse(std::string raw) {
         pos = next;
     }
     a.body = a.raw.substr(end + 4);
+    if (a.Header("Transfer-Encoding") == "chunked") {
+        std::optional<std::string> whole = Unchunk(a.body);
+        a.cutOff = !whole;
+        if (whole) a.body = std::move(*whole);
+    }
     return a;
 }
 

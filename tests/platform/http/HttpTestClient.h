@@ -15,7 +15,8 @@ struct Answer {
     std::string statusLine;
     int status = 0;
     std::vector<std::pair<std::string, std::string>> headers;  // in wire order
-    std::string body;
+    std::string body;       // without the chunk framing when the answer came in chunks
+    bool cutOff = false;    // a chunked answer whose last chunk never came (body then as received)
 
     std::string Header(std::string_view name) const;  // exact name; empty when absent
 };
@@ -38,5 +39,6 @@ Answer Request(uint16_t port, std::string_view method, std::string_view target, 
                std::string_view password = {}, bool withAuth = false);
 
 std::string Base64(std::string_view s);
+
 
 }  // namespace httptest
