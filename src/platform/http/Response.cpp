@@ -31,6 +31,7 @@ std::string FormatResponse(const ResponseInfo& r, bool withBody) {
     header("Server", r.Server);
     if (code == 302) header("Location", r.Location);
     if (!r.AuthRealm.empty()) header("WWW-Authenticate", "Basic realm=\"" + r.AuthRealm + "\"");
+    for (const auto& [name, value] : r.CustomHeaders) header(name, value);
     out += "\r\n";
     if (withBody) out += r.ContentText;
     return out;
