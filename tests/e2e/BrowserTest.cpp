@@ -246,7 +246,7 @@ TEST_F(BrowserTest, StopPageInAnotherOriginsFrameDoesNotRender) {
             OpenAttackerPage(attackerHost, "<html><body><iframe src=\"" + stopPage + "\"></iframe></body></html>");
         ASSERT_TRUE(chromium->WaitFor(tab, "location.href === '" + page + "' && document.readyState === 'complete'"));
         std::string shown;
-        ASSERT_TRUE(Eventually([&] { return !(shown = chromium->FrameShowing(tab, stopPage)).empty(); }))
+        ASSERT_TRUE(BrowserEventually([&] { return !(shown = chromium->FrameShowing(tab, stopPage)).empty(); }))
             << "the frame gets an answer";
         EXPECT_NE(shown, stopPage) << "the stop page was shown in the frame";
     }

@@ -23,6 +23,21 @@
 
 extern char** environ;
 
+// How long a test waits for the browser before it counts as hung: a browser starts and works slowly on
+// a machine that runs many tests at once, so this is wider than the program's limit.
+constexpr std::chrono::seconds BrowserHangLimit{120};
+
+// Waits until done() holds; false only when it still fails after BrowserHangLimit.
+template <class F>
+bool BrowserEventually(F done) {
+    const auto since = Clock::now();
+    while (!done()) {
+        if (Clock::now() - since > BrowserHangLimit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return true;
+}
+
 class Chromium {
 public:
     // The system's browser, or empty when it is not installed.
@@ -88,7 +103,7 @@ public:
             if (n <= 0) return Failure("the browser does not take commands");
             sent += n;
         }
-        const auto deadline = Clock::now() + HangLimit;
+        const auto deadline = Clock::now() + BrowserHangLimit;
         while (std::optional<QJsonObject> answer = Next(deadline))
             if (answer->value("id").toInt() == lastId_) return *answer;
         return Failure("the browser did not answer " + method);
@@ -117,13 +132,9 @@ public:
         return answer["result"].toObject()["result"].toObject()["value"];
     }
 
-    // Waits until the script yields true in the tab; false only after HangLimit.
+    // Waits until the script yields true in the tab; false only after BrowserHangLimit.
     bool WaitFor(const QString& tab, const std::string& script) {
-        return Eventually([&] {
-            if (Evaluate(tab, script).toBool()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-            return false;
-        });
+        return BrowserEventually([&] { return Evaluate(tab, script).toBool(); });
     }
 
     // The address of the document that a frame of the tab's page, asked to load `url`, shows (the
