@@ -12,6 +12,7 @@ packages=(
   libkrb5-dev gss-ntlmssp
   libpam0g-dev libpam-wrapper
   curl
+  chromium
   wrk
   nettle-dev
   xvfb imagemagick xdotool x11-utils

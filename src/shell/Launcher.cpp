@@ -274,6 +274,8 @@ void StartFormServices::AppCls() {
         StartForm->CoolTrayIcon1->SetIconVisible(false);
         StartForm->CoolTrayIcon1.reset();
     }
+    // Lines waiting for the periodic flush, the stop request's own among them, are not lost.
+    WebInterface::FlushAtExit();
     ui::Application::Terminate();
 }
 

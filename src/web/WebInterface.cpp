@@ -1,7 +1,9 @@
 #include "web/WebInterface.h"
 
+#include <charconv>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "access/AccessControl.h"
@@ -52,40 +54,59 @@ struct Row {
     unsigned levels;
     Answer answer;
     bool database;  // a failure in the page is answered with the database error page
-    bool changes;   // stores or stops something: refused when another site's page sent the request
+    bool changes;   // stores or stops something: served only to requests from this site's pages
 };
 
-// Host and port of a URL's authority ("http://user@Host:31313/x" gives "host" and "31313"), the port
-// defaulting to the scheme's; false for what is no such URL (an Origin of "null").
-bool UrlEndpoint(std::string_view url, std::string& host, std::string& port) {
-    const size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos || scheme == 0) return false;
-    const std::string lowerScheme = text::LowerCase(url.substr(0, scheme));
-    std::string_view authority = url.substr(scheme + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
+// Scheme, host and port of a URL ("http://user@Host:31313/x" gives "http", "host", 31313), the port
+// defaulting to the scheme's; nothing for what is no such URL (an Origin of "null", a bad port).
+struct Endpoint {
+    std::string scheme, host;
+    unsigned port = 0;
+    bool operator==(const Endpoint&) const = default;
+};
+
+std::optional<Endpoint> UrlEndpoint(std::string_view url) {
+    const size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos || schemeEnd == 0) return std::nullopt;
+    Endpoint e;
+    e.scheme = text::LowerCase(url.substr(0, schemeEnd));
+    std::string_view authority = url.substr(schemeEnd + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#\\"));
     if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
     const size_t close = authority.rfind(']');
     const size_t colon = authority.rfind(':');
-    const bool hasPort = colon != std::string_view::npos && (close == std::string_view::npos || colon > close);
-    host = text::LowerCase(authority.substr(0, hasPort ? colon : authority.size()));
-    port = hasPort ? std::string(authority.substr(colon + 1)) : lowerScheme == "https" ? "443" : "80";
-    return !host.empty();
+    std::string_view port;
+    if (colon != std::string_view::npos && (close == std::string_view::npos || colon > close)) {
+        port = authority.substr(colon + 1);
+        authority = authority.substr(0, colon);
+    }
+    e.host = text::LowerCase(authority);
+    if (e.host.empty()) return std::nullopt;
+    if (port.empty()) {
+        if (e.scheme == "http") e.port = 80;
+        else if (e.scheme == "https") e.port = 443;
+        else return std::nullopt;
+        return e;
+    }
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), e.port);
+    if (error != std::errc() || end != port.data() + port.size() || e.port > 65535) return std::nullopt;
+    return e;
 }
 
-// A browser says where the page that sent a request came from; a script sends none of these headers.
-// The Host header without a port stands for the default port of the page's scheme, so a proxy in front
-// that speaks HTTPS still counts as this site.
-bool FromAnotherSite(const http::RequestInfo& req) {
-    if (text::LowerCase(req.Header("Sec-Fetch-Site")) == "cross-site") return true;
+// A browser may send a lab member's remembered credentials with a request that another site's page makes,
+// and over plain HTTP to a network address it may send neither fetch metadata nor an Origin nor (under a
+// no-referrer policy) a Referer. So a request that stores or stops something must show that it comes from
+// this site's own pages: by fetch metadata, else by its Origin, else by its Referer, naming the server the
+// request was sent to. A script names the server in an Origin header.
+bool FromOwnPages(const http::RequestInfo& req) {
+    const std::string site = text::LowerCase(req.Header("Sec-Fetch-Site"));
+    if (!site.empty()) return site == "same-origin" || site == "none";
     std::string source = req.Header("Origin");
     if (source.empty()) source = req.Header("Referer");
-    if (source.empty()) return false;
-    std::string host, port;
-    if (!UrlEndpoint(source, host, port)) return true;
-    const std::string ours = req.Header("Host");
-    std::string ourHost, ourPort;
-    UrlEndpoint((port == "443" ? "https://" : "http://") + ours, ourHost, ourPort);
-    return ours.empty() || ourHost != host || ourPort != port;
+    const std::string host = req.Header("Host");
+    if (source.empty() || host.empty()) return false;
+    const std::optional<Endpoint> from = UrlEndpoint(source);
+    return from && from == UrlEndpoint("http://" + host);
 }
 
 }  // namespace
@@ -116,6 +137,10 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
     http::RequestInfo& req = ARequestInfo;
     http::ResponseInfo& res = AResponseInfo;
 
+    // No page may be shown inside another site's frame, where a disguised click could submit it; set
+    // first, so that the answer to a failure carries them too.
+    res.CustomHeaders = {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}};
+
     if (SettingsStore::GetWSLogState())
         WebLogBuffer.Add(TSTMP() + "> Login[" + req.AuthUsername + "@" + req.RemoteIP + "] RawHttpCmd[" +
                          req.RawHTTPCommand + "] Ref[" + req.Header("Referer") + "] X-Forwarded-For[" +
@@ -138,7 +163,7 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
 
     for (const Row& row : PageTable) {
         if (req.Document != row.path || !(row.levels & (1u << level))) continue;
-        if (row.changes && FromAnotherSite(req)) break;
+        if (row.changes && !FromOwnPages(req)) break;
         if (!row.database) {
             row.answer(req, res);
             return;

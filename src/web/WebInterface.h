@@ -27,6 +27,10 @@ public:
     // missing and appends the waiting lines; lines that cannot be written wait for the next flush.
     static void Timer2Timer();
 
+    // The exit routine's flush: as Timer2Timer, but a failure shows nothing and ends nothing (the lines
+    // that cannot be written are lost with the program).
+    static void FlushAtExit();
+
     // Who shows the log creation failure box (caption "Ошибка", error icon, owned by the main window) and
     // runs the exit routine; the main window wires them. Until then the box goes to standard error.
     struct FailureSeam {

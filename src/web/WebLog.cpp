@@ -1,6 +1,10 @@
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
@@ -17,6 +21,33 @@ WebInterface::FailureSeam g_failureSeam;
 std::function<void()> g_armTimer3;
 
 std::string LogPath() { return os::ProgramFolder() + "velmor.log"; }
+
+// Creates the log with its start line when it is missing; false when that fails.
+bool LogFileReady(const std::string& path) {
+    return os::FileExists(path) || os::CreateNewFile(path, "LogStart[" + WebInterface::TSTMP() + "]\r\n");
+}
+
+// Appends the waiting lines; lines that cannot be written go back to wait for the next flush.
+void WriteWaitingLines(const std::string& path) {
+    std::vector<std::string> lines = WebInterface::WebLogBuffer.TakeAll();
+    if (!lines.empty() && !os::AppendLinesToFile(path, text::LinesText(lines)))
+        WebInterface::WebLogBuffer.PutBack(std::move(lines));
+}
+
+// The logging switch read without the settings store's failure box and exit routine: the program is
+// ending already, often because that very file failed.
+bool LoggingOnQuietly() {
+    std::string raw;
+    if (!os::ReadFile(SettingsStore::IniPath(), raw)) return false;
+    const std::optional<std::string> plain = SettingsStore::Decipher(text::LinesText(text::SplitLines(raw)));
+    if (!plain) return false;
+    const std::vector<std::string> lines = text::SplitLines(*plain);
+    try {
+        return lines.size() > SettingsStore::WSLogState && text::StrToBool(lines[SettingsStore::WSLogState]);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -48,7 +79,7 @@ void WebInterface::RequestExitTimer() {
 void WebInterface::Timer2Timer() {
     if (!SettingsStore::GetWSLogState()) return;
     const std::string path = LogPath();
-    if (!os::FileExists(path) && !os::CreateNewFile(path, "LogStart[" + TSTMP() + "]\r\n")) {
+    if (!LogFileReady(path)) {
         const std::string text = "Ошибка создания файла лога (" + os::LastErrorText() + "). Программа завершает работу.";
         FailureSeam seam;
         {
@@ -59,6 +90,11 @@ void WebInterface::Timer2Timer() {
         else std::fprintf(stderr, "%s\n", text.c_str());
         if (seam.AppCls) seam.AppCls();
     }
-    std::vector<std::string> lines = WebLogBuffer.TakeAll();
-    if (!lines.empty() && !os::AppendLinesToFile(path, text::LinesText(lines))) WebLogBuffer.PutBack(std::move(lines));
+    WriteWaitingLines(path);
+}
+
+void WebInterface::FlushAtExit() {
+    if (!LoggingOnQuietly()) return;
+    const std::string path = LogPath();
+    if (LogFileReady(path)) WriteWaitingLines(path);
 }

@@ -49,8 +49,10 @@ class RunningProgram {
 public:
     RunningProgram(const std::string& folder, std::vector<std::string> args, std::vector<std::string> extraEnv = {}) {
         const std::string program = folder + "/velmor";
-        std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor", program);
-        std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor-ntlm-helper", folder + "/velmor-ntlm-helper");
+        std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor", program,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor-ntlm-helper", folder + "/velmor-ntlm-helper",
+                                   std::filesystem::copy_options::overwrite_existing);
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*e);

@@ -26,6 +26,7 @@ TEST(EndToEnd, StopRequestIsAnsweredFirstAndTheProgramEndsAboutASecondLater) {
     lines[SettingsStore::WSPort] = std::to_string(port);
     lines[SettingsStore::WSState] = "-1";
     lines[SettingsStore::AutoHideState] = "-1";  // no login dialog in the way
+    lines[SettingsStore::WSLogState] = "-1";
     ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(), SettingsStore::CrCf(text::LinesText(lines), 1)));
 
     RunningProgram program(folder.path(), {});
@@ -40,7 +41,10 @@ TEST(EndToEnd, StopRequestIsAnsweredFirstAndTheProgramEndsAboutASecondLater) {
     // than its interval after the request was sent (less the little by which Qt may fire a timer early).
     // A slow machine only makes the gap longer; the test takes no upper figure.
     const auto sentAt = Clock::now();
-    const httptest::Answer stop = httptest::Request(port, "POST", "/terminate_exe.htm");
+    // A script names the server in an Origin header.
+    const std::string server = "127.0.0.1:" + std::to_string(port);
+    const httptest::Answer stop = httptest::Exchange(
+        port, "POST /terminate_exe.htm HTTP/1.1\r\nHost: " + server + "\r\nOrigin: http://" + server + "\r\n\r\n");
     ASSERT_TRUE(stop.answered) << "the answer comes before the end";
     EXPECT_EQ(stop.status, 200);
     EXPECT_NE(stop.body.find("Запрос на завершение работы приложения принят."), std::string::npos);
@@ -49,6 +53,11 @@ TEST(EndToEnd, StopRequestIsAnsweredFirstAndTheProgramEndsAboutASecondLater) {
     EXPECT_GE(Clock::now() - sentAt, std::chrono::milliseconds(900)) << "the exit timer waits a second";
     EXPECT_TRUE(WIFEXITED(program.Status()));
     EXPECT_EQ(WEXITSTATUS(program.Status()), 0);
+
+    // The exit routine flushed the log: the stop request's own line is in the file.
+    std::string log;
+    ASSERT_TRUE(os::ReadFile(folder.file("velmor.log"), log));
+    EXPECT_NE(log.find("RawHttpCmd[POST /terminate_exe.htm HTTP/1.1]"), std::string::npos) << log;
 }
 
 // Domain accounts checked by the program's own NTLM provider, registered at start, against a user file.

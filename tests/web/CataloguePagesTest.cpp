@@ -72,7 +72,7 @@ protected:
     Answer Post(const std::string& path, const std::vector<std::pair<std::string, std::string>>& form) {
         const std::string body = FormEncode(form);
         return httptest::Exchange(server.LocalPort(),
-                                  "POST " + path + " HTTP/1.1\r\nHost: localhost\r\n"
+                                  "POST " + path + " HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\r\n"
                                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                                       std::to_string(body.size()) + "\r\n\r\n" + body);
     }

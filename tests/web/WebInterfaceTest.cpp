@@ -64,9 +64,13 @@ protected:
         os::SetFixedNow(nullptr);
     }
 
-    Answer Get(const std::string& target, const WebUser& user = {}) {
-        return httptest::Request(port, "GET", target, user.name, user.password, user.withAuth);
+    // As a script asks: it names the server in an Origin header, which the paths that change something need.
+    Answer Ask(const std::string& method, const std::string& target, const WebUser& user = {}) {
+        std::string request = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\r\n";
+        if (user.withAuth) request += "Authorization: Basic " + httptest::Base64(user.name + ":" + user.password) + "\r\n";
+        return httptest::Exchange(port, request + "\r\n");
     }
+    Answer Get(const std::string& target, const WebUser& user = {}) { return Ask("GET", target, user); }
 
     WebTestFolder folder;
     WebUsers users;
@@ -147,6 +151,9 @@ TEST_F(WebInterfaceTest, AnswersCarryTheFixedHeadersInOrder) {
         expected.emplace_back("Cache-control", "no-cache");
         expected.emplace_back("Server", "VELMOR 1.1");
         expected.insert(expected.end(), extra.begin(), extra.end());
+        // No page may be framed by another site, where a disguised click could submit it.
+        expected.emplace_back("X-Frame-Options", "DENY");
+        expected.emplace_back("Content-Security-Policy", "frame-ancestors 'none'");
         EXPECT_EQ(a.headers, expected) << a.statusLine;
     };
     const Answer start = Get("/index.htm");
@@ -211,7 +218,7 @@ TEST_F(WebInterfaceTest, StopRequestIsAnsweredAndHandsTheExitTimerToTheMainThrea
     EXPECT_EQ(ask.body, StopConfirmation);
     EXPECT_EQ(armed.load(), 0);
 
-    const Answer stop = httptest::Request(port, "POST", "/terminate_exe.htm");
+    const Answer stop = Ask("POST", "/terminate_exe.htm");
     EXPECT_EQ(stop.status, 200);
     EXPECT_EQ(stop.body, StopAccepted);
     EXPECT_EQ(armed.load(), 1);
@@ -300,11 +307,15 @@ TEST_F(WebInterfaceTest, FailureBeforeThePagesBecomesAnInternalServerError) {
     SettingsStore::SetFailureSeam({});
     EXPECT_EQ(a.statusLine, "HTTP/1.1 500 Internal Server Error");
     EXPECT_EQ(a.body, "'' is not a valid boolean value");
+    EXPECT_EQ(a.Header("X-Frame-Options"), "DENY");
+    EXPECT_EQ(a.Header("Content-Security-Policy"), "frame-ancestors 'none'");
     EXPECT_GE(boxes.load(), 1);
 }
 
 // A browser sends the lab member's remembered credentials also with requests that another site's page
-// makes; what would store a movement or stop the program is refused when the headers show such a page.
+// makes, and over plain HTTP to a network address it may send no fetch metadata, no Origin and no
+// Referer. What would store a movement or stop the program is served only when the headers show the
+// program's own pages (or a script naming the server).
 class CrossSiteTest : public ServedHandlerTest {
 protected:
     void SetUp() override {
@@ -314,70 +325,118 @@ protected:
         SettingsStore::SetWSLogState(true);
         catalogue.Exec("INSERT INTO REACTIV (R_code,R_name,R_current_quant,is_equipment) VALUES (7,'Соль',10,'False')");
         Serve();
-        here = "localhost:" + std::to_string(port);
     }
     void TearDown() override { StopServing(); }
     int Movements() const { return std::stoi(catalogue.Scalar("SELECT count(*) FROM BALANSE")); }
 
     CatalogueDb catalogue;
-    std::string here;
+    WebUsers users;
 };
 
-TEST_F(CrossSiteTest, ChangesSentFromAnotherSitesPageAreRefused) {
+TEST_F(CrossSiteTest, ChangesAreServedOnlyToRequestsFromTheProgramsOwnPages) {
+    const std::string p = std::to_string(port);
+    const std::string here = "localhost:" + p;
     const std::string own = "http://" + here;
+    const std::string movement = "/vvod_exe.htm?R_code=7&is_rashod=False&BS_ioquant=1";
     const struct Case {
         const char* name;
         const char* method;
-        const char* path;
+        std::string target;
         std::string host;     // the Host header; none when empty
         std::string headers;  // further header lines
         bool served;
     } cases[] = {
-        {"form on another site", "POST", "/vvod_exe.htm", here, "Origin: http://evil.example\r\n", false},
-        {"fetch metadata", "POST", "/vvod_exe.htm", here, "Sec-Fetch-Site: cross-site\r\n", false},
-        {"same host, other port", "POST", "/vvod_exe.htm", here, "Origin: http://localhost:8080\r\n", false},
-        {"opaque origin", "POST", "/vvod_exe.htm", here, "Origin: null\r\n", false},
-        {"referer only", "POST", "/vvod_exe.htm", here, "Referer: http://evil.example/page.htm\r\n", false},
-        {"image on another site", "GET", "/terminate_exe.htm", here, "Referer: http://evil.example/\r\n", false},
-        {"stop by fetch metadata", "GET", "/terminate_exe.htm", here, "Sec-Fetch-Site: cross-site\r\n", false},
-        {"stop posted under another name", "POST", "/terminate_exe.htm", here,
-         "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n", false},
+        // What a browser sends for another site's form, link, image or fetch.
+        {"no headers at all (network address, no-referrer page)", "GET", movement, "192.0.2.2:" + p, "", false},
+        {"stop link, no headers at all", "GET", "/terminate_exe.htm", here, "", false},
+        {"posted without any header", "POST", "/vvod_exe.htm", here, "", false},
+        {"posted without Host", "POST", "/vvod_exe.htm", "", "", false},
+        {"same-site page (other port)", "GET", movement, "127.0.0.1:" + p, "Sec-Fetch-Site: same-site\r\n", false},
+        {"stop from a same-site page", "GET", "/terminate_exe.htm", here, "Sec-Fetch-Site: same-site\r\n", false},
+        {"cross-site page", "GET", movement, "127.0.0.1:" + p, "Sec-Fetch-Site: cross-site\r\n", false},
+        {"same-site form naming its origin", "POST", "/vvod_exe.htm", here,
+         "Origin: http://localhost:8080\r\nSec-Fetch-Site: same-site\r\n", false},
+        {"fetch metadata outweighs an own Referer", "POST", "/terminate_exe.htm", here,
+         "Referer: " + own + "/terminate.htm\r\nSec-Fetch-Site: same-site\r\n", false},
+        {"unknown fetch metadata", "POST", "/vvod_exe.htm", here, "Sec-Fetch-Site: sideways\r\nOrigin: " + own + "\r\n", false},
+        {"Origin: null", "POST", "/vvod_exe.htm", here, "Origin: null\r\n", false},
+        {"Origin of another site", "POST", "/vvod_exe.htm", here, "Origin: http://evil.example\r\n", false},
+        {"Origin with another port", "POST", "/vvod_exe.htm", here, "Origin: http://localhost:8080\r\n", false},
+        {"Origin with another scheme", "POST", "/vvod_exe.htm", here, "Origin: https://" + here + "\r\n", false},
+        {"Origin with no port against Host with one", "POST", "/vvod_exe.htm", here, "Origin: http://localhost\r\n", false},
+        {"Origin with a port that is none", "POST", "/vvod_exe.htm", "localhost:99999", "Origin: http://localhost:99999\r\n", false},
+        {"stop posted under another name of the host", "POST", "/terminate_exe.htm", here,
+         "Origin: http://127.0.0.1:" + p + "\r\n", false},
+        {"Origin elsewhere outweighs an own Referer", "POST", "/vvod_exe.htm", here,
+         "Origin: http://evil.example\r\nReferer: " + own + "/vvod.htm\r\n", false},
+        {"own Origin without Host", "POST", "/vvod_exe.htm", "", "Origin: " + own + "\r\n", false},
+        {"[::1] against another port", "POST", "/vvod_exe.htm", "[::1]:" + p, "Origin: http://[::1]:8080\r\n", false},
+        {"[::1] against another address", "POST", "/vvod_exe.htm", "[::1]:" + p, "Origin: http://[::2]:" + p + "\r\n", false},
+        {"Referer of another site", "GET", "/terminate_exe.htm", here, "Referer: http://evil.example/\r\n", false},
+        {"Referer hiding its host behind user information", "GET", movement, here,
+         "Referer: http://" + here + "@evil.example/vvod.htm\r\n", false},
+        {"HTTPS page through a proxy, no fetch metadata", "POST", "/vvod_exe.htm", "lab.example",
+         "Origin: https://lab.example\r\n", false},
+
         {"own entry page", "POST", "/vvod_exe.htm", here,
          "Origin: " + own + "\r\nReferer: " + own + "/vvod.htm\r\nSec-Fetch-Site: same-origin\r\n", true},
-        {"script", "POST", "/vvod_exe.htm", here, "", true},
-        {"script without Host", "POST", "/vvod_exe.htm", "", "", true},
-        {"own page, host in capitals", "POST", "/vvod_exe.htm", here, "Origin: http://LOCALHOST:" + std::to_string(port) + "\r\n", true},
-        {"behind an HTTPS proxy", "POST", "/vvod_exe.htm", "lab.example", "Origin: https://lab.example\r\n", true},
-        {"own confirmation page", "POST", "/terminate_exe.htm", here, "Referer: " + own + "/terminate.htm\r\n", true},
-        {"stop by script", "GET", "/terminate_exe.htm", here, "", true},
+        {"address typed by the user", "GET", "/terminate_exe.htm", here, "Sec-Fetch-Site: none\r\n", true},
+        {"fetch metadata in capitals", "POST", "/vvod_exe.htm", here, "Sec-Fetch-Site: Same-Origin\r\n", true},
+        {"script naming the server", "POST", "/vvod_exe.htm", here, "Origin: " + own + "\r\n", true},
+        {"stop by a script naming the server", "GET", "/terminate_exe.htm", here, "Origin: " + own + "\r\n", true},
+        {"host names in capitals", "POST", "/vvod_exe.htm", "LocalHost:" + p, "Origin: http://LOCALHOST:" + p + "\r\n", true},
+        {"scheme in capitals", "POST", "/vvod_exe.htm", here, "Origin: HTTP://" + here + "\r\n", true},
+        {"default port in the Origin", "POST", "/vvod_exe.htm", "lab.example", "Origin: http://lab.example:80\r\n", true},
+        {"default port in the Host", "POST", "/vvod_exe.htm", "lab.example:80", "Origin: http://lab.example\r\n", true},
+        {"[::1]", "POST", "/vvod_exe.htm", "[::1]:" + p, "Origin: http://[::1]:" + p + "\r\n", true},
+        {"own confirmation page by Referer", "POST", "/terminate_exe.htm", here, "Referer: " + own + "/terminate.htm\r\n", true},
+        {"Referer with user information", "GET", movement, here, "Referer: http://user:pw@" + here + "/vvod.htm\r\n", true},
+        {"HTTPS page through a proxy", "POST", "/vvod_exe.htm", "lab.example",
+         "Origin: https://lab.example\r\nSec-Fetch-Site: same-origin\r\n", true},
+        // Paths that change nothing stay open to links from anywhere.
         {"start page linked from elsewhere", "GET", "/index.htm", here,
          "Referer: http://evil.example/\r\nSec-Fetch-Site: cross-site\r\n", true},
+        {"item card without any header", "GET", "/poisk_exe.htm?R_code=7", here, "", true},
     };
-    const std::string form = "R_code=7&is_rashod=True&BS_ioquant=1";
-    for (const Case& c : cases) {
-        const bool movement = std::string(c.path) == "/vvod_exe.htm";
-        const bool stop = std::string(c.path) == "/terminate_exe.htm";
-        const int movementsBefore = Movements();
-        const int armedBefore = armed.load();
-        std::string request = std::string(c.method) + " " + c.path + " HTTP/1.1\r\n";
-        if (!c.host.empty()) request += "Host: " + c.host + "\r\n";
-        request += c.headers;
-        if (std::string(c.method) == "POST")
-            request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                       std::to_string(form.size()) + "\r\n\r\n" + form;
-        else
-            request += "\r\n";
-        const Answer a = httptest::Exchange(port, request);
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(a.status, c.served ? 200 : 403);
-        if (!c.served) {
-            EXPECT_EQ(a.body, Forbidden);
+    const std::string form = "R_code=7&is_rashod=False&BS_ioquant=1";
+    // The check is the same whoever asks: under every access type with a level-3 user's credentials.
+    struct AccessType {
+        int type;
+        WebUser user;
+    };
+    for (const AccessType& access : {AccessType{1, {}}, AccessType{2, users.SystemPassword()},
+                                     AccessType{3, users.Level(3)}}) {
+        if (access.type == 1) AccessControl::SetAccessType(1);
+        if (access.type == 2) users.PasswordOnly();
+        if (access.type == 3) users.DomainLogins();
+        WebInterface::WebLogBuffer.TakeAll();
+        for (const Case& c : cases) {
+            const bool changesStock = c.target.rfind("/vvod_exe.htm", 0) == 0;
+            const bool stops = c.target == "/terminate_exe.htm";
+            const int movementsBefore = Movements();
+            const int armedBefore = armed.load();
+            std::string request = std::string(c.method) + " " + c.target + " HTTP/1.1\r\n";
+            if (!c.host.empty()) request += "Host: " + c.host + "\r\n";
+            if (access.user.withAuth)
+                request += "Authorization: Basic " + httptest::Base64(access.user.name + ":" + access.user.password) + "\r\n";
+            request += c.headers;
+            if (std::string(c.method) == "POST")
+                request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                           std::to_string(form.size()) + "\r\n\r\n" + form;
+            else
+                request += "\r\n";
+            const Answer a = httptest::Exchange(port, request);
+            SCOPED_TRACE(std::string(c.name) + ", access type " + std::to_string(access.type));
+            EXPECT_EQ(a.status, c.served ? 200 : 403);
+            if (!c.served) {
+                EXPECT_EQ(a.body, Forbidden);
+            }
+            EXPECT_EQ(Movements() - movementsBefore, changesStock && c.served ? 1 : 0) << "stored";
+            EXPECT_EQ(armed.load() - armedBefore, stops && c.served ? 1 : 0) << "stopped";
         }
-        EXPECT_EQ(Movements() - movementsBefore, c.served && movement ? 1 : 0);
-        EXPECT_EQ(armed.load() - armedBefore, c.served && stop ? 1 : 0);
+        // Each one logged like any other request.
+        EXPECT_EQ(WebInterface::WebLogBuffer.TakeAll().size(), std::size(cases));
     }
-    // Each one logged like any other request.
-    EXPECT_EQ(WebInterface::WebLogBuffer.TakeAll().size(), std::size(cases));
 }
 
 }  // namespace

@@ -172,6 +172,47 @@ TEST_F(WebLogTest, LogFileThatCannotBeCreatedShowsTheBoxAndEndsTheProgram) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// The exit routine's flush: what waits is written as the periodic flush writes it, and whatever fails
+// at that moment shows nothing and ends nothing.
+TEST_F(WebLogTest, ExitFlushWritesWaitingLinesAndFailsSilently) {
+    int settingsBoxes = 0;
+    SettingsStore::SetFailureSeam({[&](const std::string&) { ++settingsBoxes; }, [] {}});
+
+    FixNow(At(9, 3, 7, 5));
+    WebInterface::WebLogBuffer.Add("while off");
+    WebInterface::FlushAtExit();
+    EXPECT_FALSE(os::FileExists(folder.LogPath())) << "logging is off";
+
+    SettingsStore::SetWSLogState(true);
+    WebInterface::WebLogBuffer.Add("stop request");
+    WebInterface::FlushAtExit();
+    EXPECT_EQ(folder.ReadLog(), "LogStart[09:03:07.05]\r\nwhile off\r\nstop request\r\n");
+    EXPECT_TRUE(WebInterface::WebLogBuffer.TakeAll().empty());
+
+    WebInterface::WebLogBuffer.Add("appended");
+    WebInterface::FlushAtExit();
+    EXPECT_EQ(folder.ReadLog(), "LogStart[09:03:07.05]\r\nwhile off\r\nstop request\r\nappended\r\n");
+
+    {
+        Unwritable ro(folder);
+        WebInterface::WebLogBuffer.Add("unwritable");
+        WebInterface::FlushAtExit();
+    }
+    std::filesystem::remove(folder.LogPath());
+    std::filesystem::create_directory(folder.LogPath());  // cannot be created: the name is a folder's
+    WebInterface::FlushAtExit();
+    // The program is ending, often because the settings file failed: reading the switch shows no box.
+    std::filesystem::remove(SettingsStore::IniPath());
+    WebInterface::FlushAtExit();
+    os::WriteFileAtomic(SettingsStore::IniPath(), "no enciphered settings");
+    WebInterface::FlushAtExit();
+    SettingsStore::SetFailureSeam({});
+
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(appCls, 0);
+    EXPECT_EQ(settingsBoxes, 0);
+}
+
 TEST_F(WebLogTest, EveryLineAddedDuringFlushesReachesTheFileExactlyOnce) {
     SettingsStore::SetWSLogState(true);
     constexpr int Threads = 16, Flushes = 30;

@@ -75,6 +75,7 @@ struct ResponseInfo {
     std::string Server;
     std::string Location;   // sent with status 302
     std::string AuthRealm;  // when set, the answer is 401 with a Basic challenge for this realm
+    NameValues CustomHeaders;  // sent after the others, in this order; kept on a 500 answer
 
     Output* Connection = nullptr;
 

@@ -22,6 +22,7 @@ std::string FormatHead(const ResponseInfo& r, std::string_view framingName, cons
     header("Server", r.Server);
     if (code == 302) header("Location", r.Location);
     if (!r.AuthRealm.empty()) header("WWW-Authenticate", "Basic realm=\"" + r.AuthRealm + "\"");
+    for (const auto& [name, value] : r.CustomHeaders) header(name, value);
     out += "\r\n";
     return out;
 }
