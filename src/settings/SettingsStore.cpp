@@ -71,10 +71,10 @@ void RunAppCls() {
     os::ExitProcess(os::GetCurrentProcessId());
 }
 
-// Loads and deciphers the file into its plain lines. Caller holds the lock.
-std::vector<std::string> LoadPlainLines() {
+// Loads and deciphers the file into its plain lines, under the file's lock. Caller holds the store lock.
+std::vector<std::string> LoadPlainLines(const os::FileLock& file) {
     std::string raw;
-    if (!os::ReadFile(SettingsStore::IniPath(), raw)) throw StoreFailure(errno);
+    if (!file.Taken() || !file.Read(raw)) throw StoreFailure(errno);
     std::string stored = text::LinesText(text::SplitLines(raw));
     return text::SplitLines(SettingsStore::CrCf(stored, 0));
 }
@@ -84,17 +84,16 @@ std::string& Line(std::vector<std::string>& lines, uint8_t index) {
     return lines[index];
 }
 
-// One access to the file: loads its plain lines under the lock and hands them to `use`. A failure of
-// the store shows the box that begins with `box` once the lock is released, then runs the exit routine;
-// a damaged file ends the process through the scrambler box. False after a failure.
+// One access to the file under the store's lock. A failure of the store shows the box that begins with
+// `box` once the locks are released, then runs the exit routine; a damaged file ends the process through
+// the scrambler box. False after a failure.
 template <class Use>
 bool Access(const char* box, Use use) {
     std::optional<int> failure;
     {
         std::unique_lock lock(g_storeLock);
         try {
-            std::vector<std::string> lines = LoadPlainLines();
-            use(lines);
+            use();
         } catch (const StoreFailure& f) {
             failure = f.code;
         } catch (const ScramblerError&) {
@@ -184,7 +183,8 @@ std::optional<std::string> SettingsStore::Decipher(const std::string& stored) {
 
 std::string SettingsStore::ReadCf(uint8_t index) {
     std::string value;
-    const bool read = Access("Ошибка чтения файла настроек (", [&](std::vector<std::string>& lines) {
+    const bool read = Access("Ошибка чтения файла настроек (", [&] {
+        std::vector<std::string> lines = LoadPlainLines(os::FileLock(IniPath(), os::FileLock::Shared));
         value = Line(lines, index);
         if (os::ParamStr(1) == "-showconf" &&
             !os::ReplaceFile(os::ProgramFolder() + "velmor.ini.show", text::LinesText(lines)))
@@ -193,10 +193,14 @@ std::string SettingsStore::ReadCf(uint8_t index) {
     return read ? value : std::string();
 }
 
+// Other programs save this file too: their saves wait on the file's lock from this one's load to its
+// save, so neither writes back a copy the other has changed meanwhile.
 void SettingsStore::WriteCf(uint8_t index, const std::string& value) {
-    Access("Ошибка чтения-записи файла настроек (", [&](std::vector<std::string>& lines) {
+    Access("Ошибка чтения-записи файла настроек (", [&] {
+        const os::FileLock file(IniPath(), os::FileLock::Exclusive);
+        std::vector<std::string> lines = LoadPlainLines(file);
         Line(lines, index) = value;
-        if (!os::ReplaceFile(IniPath(), CrCf(text::LinesText(lines), 1) + "\r\n")) throw StoreFailure(errno);
+        if (!file.Replace(CrCf(text::LinesText(lines), 1) + "\r\n")) throw StoreFailure(errno);
     });
 }
 

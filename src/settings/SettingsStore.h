@@ -1,8 +1,9 @@
 #pragma once
 // The enciphered settings file velmor.ini: 55 plain lines addressed by number, scrambled into one
 // line of hexadecimal text. Nothing is cached: every call loads and deciphers the whole file under
-// one process-wide lock, which serves its callers in the order they come; a write saves the whole
-// file through os::ReplaceFile. The main window inherits these members; they work before it exists.
+// one process-wide lock, which serves its callers in the order they come, and under the file's own
+// lock (os::FileLock), shared by every program that saves it; a write holds that lock from its load to
+// its save of the whole file. The main window inherits these members; they work before it exists.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +23,7 @@
 #include "platform/Exception.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
+#include "support/ChildProcess.h"
 #include "support/OrdinaryUser.h"
 #include "support/TempFolder.h"
 
@@ -371,6 +377,162 @@ TEST_F(SettingsStoreTest, ConcurrentReadersAndWritersNeverSeeHalfAFileOrLoseAWri
     EXPECT_FALSE(bad);
     EXPECT_TRUE(boxes.empty());
     for (int w = 0; w < 3; ++w) EXPECT_EQ(SettingsStore::ReadCf(lines[w]), "w" + std::to_string(w) + "_3");
+}
+
+// Two programs each change their own line 200 times, and before each change check that their last one
+// is still there: a save that wrote back a copy loaded before the other's save would undo it. One case
+// has the second program reach the file through a link from a folder of its own.
+TEST_F(SettingsStoreTest, ProgramsSavingAtOnceNeverUndoEachOther) {
+    std::filesystem::create_directory(folder.file("other"));
+    std::filesystem::create_symlink("../velmor.ini", folder.file("other/velmor.ini"));
+    const struct {
+        const char* what;
+        std::string folders[2];
+    } cases[] = {
+        {"both in the same folder", {folder.path(), folder.path()}},
+        {"the second through a link", {folder.path(), folder.file("other")}},
+    };
+    const uint8_t lines[2] = {SettingsStore::WSPort, SettingsStore::WSLogState};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteIni(SettingsStore::CrCf(TemplateText(), 1));
+        pid_t programs[2];
+        for (int p = 0; p < 2; ++p) {
+            programs[p] = StartChild(
+                [&, p] {
+                    os::SetProgramFolder(c.folders[p]);
+                    // The waits are the scrambler's own; leaving them out only makes the saves come faster.
+                    os::test::SetSleepHook([](uint32_t) {});
+                    int undone = 0;
+                    std::string last = SettingsStore::ReadCf(lines[p]);
+                    for (int i = 0; i < 200; ++i) {
+                        if (SettingsStore::ReadCf(lines[p]) != last) ++undone;
+                        last = "p" + std::to_string(p) + "_" + std::to_string(i);
+                        SettingsStore::WriteCf(lines[p], last);
+                    }
+                    if (SettingsStore::ReadCf(lines[p]) != last) ++undone;
+                    return !boxes.empty() ? 201 : undone;
+                },
+                300);
+        }
+        for (int p = 0; p < 2; ++p) EXPECT_EQ(WaitChild(programs[p]), 0) << "changes undone in program " << p;
+        EXPECT_EQ(SettingsStore::ReadCf(lines[0]), "p0_199");
+        EXPECT_EQ(SettingsStore::ReadCf(lines[1]), "p1_199");
+        EXPECT_EQ(SettingsStore::ReadCf(15), "localhost");
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A settings file that is a link stays one: the save replaces the file it leads to, beside that file.
+TEST_F(SettingsStoreTest, SaveThroughALinkReplacesWhatItLeadsTo) {
+    std::filesystem::create_directory(folder.file("conf"));
+    const std::string real = folder.file("conf/velmor.ini");
+    ASSERT_TRUE(os::WriteFileAtomic(real, SettingsStore::CrCf(TemplateText(), 1)));
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    std::filesystem::create_symlink("conf/velmor.ini", SettingsStore::IniPath());
+    SettingsStore::SetBDName("Склад");
+    EXPECT_TRUE(std::filesystem::is_symlink(SettingsStore::IniPath()));
+    EXPECT_EQ(SettingsStore::GetBDName(), "Склад");
+    std::string stored;
+    ASSERT_TRUE(os::ReadFile(real, stored));
+    EXPECT_EQ(text::SplitLines(SettingsStore::CrCf(stored, 0))[30], "Склад");
+    EXPECT_EQ(FileState(real).mode, 0640u);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("conf")))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"velmor.ini"});
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Something other than a file in the settings file's place is a failure to read, with its reason,
+// and never a wait: each case runs in a child, so a hang ends it.
+TEST_F(SettingsStoreTest, NoFileInItsPlaceFailsTheReadAndTheWrite) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        int error;
+    } cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, EINVAL},
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, EISDIR},
+        {"a link to a device", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }, EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(SettingsStore::IniPath());
+        c.make(SettingsStore::IniPath());
+        const std::string reason = "(" + os::SysErrorMessage(c.error) + "). Программа завершает работу.";
+        const int result = RunInChild(
+            [&] {
+                if (!SettingsStore::ReadCf(3).empty()) return 1;
+                SettingsStore::SetWSState(true);
+                const bool asExpected = boxes == std::vector<std::string>{"Ошибка чтения файла настроек " + reason,
+                                                                          "Ошибка чтения-записи файла настроек " + reason};
+                return asExpected && appCls == 2 ? 0 : 2;
+            },
+            20);
+        EXPECT_EQ(result, 0) << (result < 0 ? "hung or died" : "boxes other than the read and read-write ones");
+    }
+}
+
+// Leaves this process as the root of a user namespace of its own, in a mount namespace of its own.
+bool OwnNamespaces() {
+    const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+    const auto put = [](const char* file, const std::string& line) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        if (fd >= 0) ::close(fd);
+        return ok;
+    };
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && put("/proc/self/setgroups", "deny") &&
+           put("/proc/self/uid_map", "0 " + uid + " 1") && put("/proc/self/gid_map", "0 " + gid + " 1") &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Drops every capability, so the permission bits bind this process as they bind an ordinary user.
+bool DropCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// The case of a folder the user may not write on a small file system that is full: the file is
+// rewritten in place, and a save that lengthens it finds no room. It fails with the read-write box
+// and leaves every setting readable as it was.
+TEST_F(SettingsStoreTest, LengtheningSaveInPlaceOnAFullFileSystemLeavesTheFileAsItWas) {
+    constexpr int kNoMount = 77;
+    const std::string mounted = folder.file("small");
+    std::filesystem::create_directory(mounted);
+    const int result = RunInChild([&]() -> int {
+        if (!OwnNamespaces() || ::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k") != 0) return kNoMount;
+        os::SetProgramFolder(mounted);
+        os::test::SetSleepHook([](uint32_t) {});
+        const std::string ini = SettingsStore::IniPath();
+        if (!os::WriteFileAtomic(ini, SettingsStore::CrCf(TemplateText(), 1) + "\r\n") || ::chmod(ini.c_str(), 0666) != 0)
+            return 10;
+        const int filler = ::open((mounted + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const std::string block(512, 'f');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        const int full = errno;
+        ::close(filler);
+        if (full != ENOSPC || ::chmod(mounted.c_str(), 0555) != 0 || !DropCapabilities()) return 11;
+        std::string before;
+        os::ReadFile(ini, before);
+
+        SettingsStore::SetBDName(std::string(600, 'D'));  // 4,800 stored characters more
+
+        std::string after;
+        os::ReadFile(ini, after);
+        if (boxes != std::vector<std::string>{"Ошибка чтения-записи файла настроек (" + os::SysErrorMessage(ENOSPC) +
+                                              "). Программа завершает работу."})
+            return 12;
+        if (after != before) return 13;
+        return SettingsStore::GetBDName() == "VELMOR" && SettingsStore::ReadCf(54) == "False" && boxes.size() == 1
+                   ? 0
+                   : 14;
+    });
+    if (result == kNoMount) GTEST_SKIP() << "no user and mount namespace here to mount a small file system in";
+    EXPECT_EQ(result, 0) << "10, 11: set-up failed; 12: no read-write box; 13: the file changed; 14: it no longer reads";
 }
 
 }  // namespace

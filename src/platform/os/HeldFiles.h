@@ -21,8 +21,11 @@ private:
     uint64_t inode_ = 0;
 };
 
-// True for a held database (by identity, whatever name it is reached by) and for the log, index
-// and journal files beside it.
+// True for a held database and its log, index and journal files (by identity, whatever name or link
+// reaches them), and for the names of those files beside it, whether they exist or not.
 bool IsHeldFile(const std::string& path);
+// True when the file with this identity is a held database or one of its log, index and journal
+// files as they stand now, whatever name or link reached it.
+bool IsHeldFileId(uint64_t device, uint64_t inode);
 
 }  // namespace os

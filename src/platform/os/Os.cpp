@@ -63,7 +63,8 @@ bool CloseAfter(int fd, bool ok, int& saved) {
     return ok;
 }
 
-// Refuses the database engine's open files: a descriptor of ours, once closed, would drop its locks.
+// Refuses the names of the database engine's open files: a descriptor of ours, once closed, would
+// drop its locks. The file actually opened is checked again by its identity.
 bool Refused(const std::string& path) {
     if (!IsHeldFile(path)) return false;
     errno = EBUSY;
@@ -94,24 +95,96 @@ private:
     int fd_;
 };
 
+// Follows the links that the last part of a name makes, to the name of the file they lead to, which
+// need not exist yet. A loop stops after as many steps as the system allows; opening it then fails.
+std::string FollowLinks(std::string native) {
+    for (int step = 0; step < 40; ++step) {
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(native, ec);
+        if (ec) break;
+        native = to.is_absolute() ? to.string() : (std::filesystem::path(native).parent_path() / to).string();
+    }
+    return native;
+}
+
+// A descriptor opened by path only reads nothing, never waits on a FIFO and, when closed, leaves the
+// database engine's locks alone: the kind and identity of a file are checked through it before the
+// file is opened for real.
+int OpenPathOnly(const std::string& native) { return ::open(native.c_str(), O_PATH | O_CLOEXEC); }
+
+// Refuses what is no regular file, and the engine's files by identity. False with errno set.
+bool MayOpen(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (IsHeldFileId(st.st_dev, st.st_ino)) {
+        errno = EBUSY;
+        return false;
+    }
+    return true;
+}
+
+// Opens the very file that a path-only descriptor stands for, whatever happened to its name since.
+int Reopen(const Fd& pathOnly, int flags) {
+    return ::open(("/proc/self/fd/" + std::to_string(pathOnly.get())).c_str(), flags | O_CLOEXEC | O_NOCTTY);
+}
+
+// Opens a regular file that the engine does not hold; -1 (errno set) otherwise. `st` describes it.
+int OpenRegular(const std::string& native, int flags, struct stat& st) {
+    const Fd pathOnly(OpenPathOnly(native));
+    if (pathOnly.get() < 0 || ::fstat(pathOnly.get(), &st) != 0 || !MayOpen(st)) return -1;
+    return Reopen(pathOnly, flags);
+}
+
+bool ReadNative(const std::string& native, std::string& content) {
+    struct stat st {};
+    Fd fd(OpenRegular(native, O_RDONLY, st));
+    if (fd.get() < 0) return false;
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    content = std::move(data);
+    return true;
+}
+
 // The folder takes no new file: only the file itself can still be written.
 bool FolderRefuses(int error) { return error == EACCES || error == EPERM; }
 
 // The last resort where the folder refuses the temporary file: not proof against a crash midway, but
-// the content is stored. The old bytes are overwritten before the file is cut to length, so the file
-// never stands empty and a full disk finds the old blocks still allocated.
-bool RewriteInPlace(const std::string& target, std::string_view content) {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-    return fd.get() >= 0 && WriteAll(fd.get(), content) &&
-           ::ftruncate(fd.get(), static_cast<off_t>(content.size())) == 0 && ::fsync(fd.get()) == 0 && fd.Close();
+// the content is stored. Room for the new length is reserved before a byte is overwritten, so a full
+// disk fails the save with the file as it was; the old bytes are overwritten before the file is cut to
+// length, so the file never stands empty.
+bool RewriteInPlace(const Fd& existing, off_t oldLength, std::string_view content) {
+    Fd fd(Reopen(existing, O_WRONLY));
+    if (fd.get() < 0) return false;
+    const auto length = static_cast<off_t>(content.size());
+    if (length > 0) {
+        if (const int error = ::posix_fallocate(fd.get(), 0, length); error != 0) {
+            // A reservation broken off may have lengthened the file.
+            [[maybe_unused]] const int cut = ::ftruncate(fd.get(), oldLength);
+            errno = error;
+            return false;
+        }
+    }
+    return WriteAll(fd.get(), content) && ::ftruncate(fd.get(), length) == 0 && ::fsync(fd.get()) == 0 && fd.Close();
 }
 
-// ReplaceFile's work while it holds the folder's lock.
-bool ReplaceUnderFolderLock(int folder, const std::string& target, std::string_view content) {
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+// ReplaceFile's work while it holds the lock on the target's folder.
+bool ReplaceLocked(int folder, const std::string& target, std::string_view content) {
+    if (Refused(text::FromUtf8(target))) return false;
+    const Fd existing(OpenPathOnly(target));
+    const bool exists = existing.get() >= 0;
     if (!exists && errno != ENOENT) return false;
+    struct stat old {};
     if (exists) {
+        if (::fstat(existing.get(), &old) != 0 || !MayOpen(old)) return false;
         // No write bit at all marks a read-only file, which binds root too.
         if ((old.st_mode & 0222) == 0) {
             errno = EACCES;
@@ -121,9 +194,9 @@ bool ReplaceUnderFolderLock(int folder, const std::string& target, std::string_v
     }
     const std::string tmp = target + ".tmp";
     if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
-        return exists && FolderRefuses(errno) ? RewriteInPlace(target, content) : false;
+        return exists && FolderRefuses(errno) ? RewriteInPlace(existing, old.st_size, content) : false;
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
-    if (fd.get() < 0) return exists && FolderRefuses(errno) ? RewriteInPlace(target, content) : false;
+    if (fd.get() < 0) return exists && FolderRefuses(errno) ? RewriteInPlace(existing, old.st_size, content) : false;
     bool ok = true;
     if (exists) {
         // Owner and group only where allowed; the mode after them, as a change of owner clears set-id bits.
@@ -261,26 +334,7 @@ void SetFixedNow(const text::TDateTime* fixed) {
 }
 
 bool ReadFile(const std::string& path, std::string& content) {
-    if (Refused(path)) return false;
-    int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return false;
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    content = std::move(data);
-    return true;
+    return !Refused(path) && ReadNative(NativePath(path), content);
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view content) {
@@ -303,16 +357,42 @@ bool WriteFileAtomic(const std::string& path, std::string_view content) {
     return ok;
 }
 
+FileLock::FileLock(const std::string& path, Mode mode) {
+    const std::string native = NativePath(path);
+    for (int attempt = 0;; ++attempt) {
+        target_ = FollowLinks(native);
+        const std::string folder = std::filesystem::path(target_).parent_path().string();
+        folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) {
+            // A reader changes nothing: it goes on without the lock where the folder cannot be opened.
+            taken_ = mode == Shared;
+            return;
+        }
+        // Taken where the file system offers folder locks.
+        while (::flock(folder_, mode == Shared ? LOCK_SH : LOCK_EX) != 0 && errno == EINTR) {
+        }
+        taken_ = true;
+        // A link changed while the lock was awaited may lead to another folder now.
+        if (attempt == 8 || FollowLinks(native) == target_) return;
+        ::close(folder_);
+    }
+}
+
+FileLock::~FileLock() {
+    if (folder_ < 0) return;
+    const int saved = errno;
+    ::close(folder_);
+    errno = saved;
+}
+
+bool FileLock::Read(std::string& content) const { return ReadNative(target_, content); }
+
+bool FileLock::Replace(std::string_view content) const { return ReplaceLocked(folder_, target_, content); }
+
 bool ReplaceFile(const std::string& path, std::string_view content) {
     if (Refused(path)) return false;
-    const std::string target = NativePath(path);
-    const std::string folder = std::filesystem::path(target).parent_path().string();
-    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return false;
-    // Taken where the file system offers folder locks; closing the folder releases it.
-    while (::flock(dir.get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
-    return ReplaceUnderFolderLock(dir.get(), target, content);
+    const FileLock lock(path, FileLock::Exclusive);
+    return lock.Taken() && lock.Replace(content);
 }
 
 bool FileExists(const std::string& path) {
@@ -336,12 +416,12 @@ bool CreateNewFile(const std::string& path, std::string_view content) {
 
 bool AppendLinesToFile(const std::string& path, std::string_view lines) {
     if (Refused(path)) return false;
-    const int fd = ::open(NativePath(path).c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
+    const int fd = OpenRegular(NativePath(path), O_RDWR | O_APPEND, st);
+    if (fd < 0) return false;
+    bool ok = true;
     std::string chunk;
-    if (ok && st.st_size > 0) {
+    if (st.st_size > 0) {
         char last = '\n';
         ok = ::pread(fd, &last, 1, st.st_size - 1) == 1;
         if (last != '\n' && last != '\r') chunk = "\r\n";

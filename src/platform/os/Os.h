@@ -46,19 +46,51 @@ uint64_t QueryPerformanceCounter();
 text::TDateTime Now();
 void SetFixedNow(const text::TDateTime* fixed);
 
-// Whole-file access. ReadFile returns false (errno set) when the file cannot be read.
+// Whole-file access. Only regular files are read or written in place: a FIFO, a device or a folder
+// where a file is expected fails (EINVAL, EISDIR) without waiting on it. Symbolic links are followed.
+// A file the database engine holds, by whatever name, link or hard link, fails with EBUSY before any
+// descriptor that could drop the engine's locks is opened.
+//
+// ReadFile returns false (errno set) when the file cannot be read.
 bool ReadFile(const std::string& path, std::string& content);
 // Writes a temporary file beside the target and renames it over, so a reader or a crash never sees
 // half a file. Returns false (errno set) on failure; the target is then unchanged.
 bool WriteFileAtomic(const std::string& path, std::string_view content);
-// Saves the content as the whole file, for a file that must never be lost or left half written. The
-// content goes to one fixed temporary file beside it (path + ".tmp", replacing a stale one), is flushed
-// to disk and renamed over the file, which keeps its permission bits and, where the process may set
-// them, its owner and group; the folder is flushed after. A file with no write bit at all, for root as
-// for anyone, or one the process may not write, is not replaced. Where the folder takes no new file but
-// the file itself is writable, the file is rewritten in place. Savers in other processes take turns on
-// the folder. Returns false (errno set) on failure; the file is then as it was, but for a rewrite in
-// place that failed midway.
+
+// The lock of a save: taken on the folder of the file that a path leads to (links followed), by every
+// program that saves files there through it, so that a save which reads a file, changes it and writes
+// it back never undoes another's. A reader takes it shared, so a file rewritten in place is never read
+// half done. Where the file system offers no folder locks, the file is used without one.
+class FileLock {
+public:
+    enum Mode { Shared, Exclusive };
+    FileLock(const std::string& path, Mode mode);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // False (errno set) when the file's folder could not be opened for an exclusive lock.
+    bool Taken() const { return taken_; }
+    // ReadFile of the locked file.
+    bool Read(std::string& content) const;
+    // ReplaceFile of the locked file; only under an exclusive lock.
+    bool Replace(std::string_view content) const;
+
+private:
+    std::string target_;  // native name, links followed
+    int folder_ = -1;
+    bool taken_ = false;
+};
+
+// Saves the content as the whole file, for a file that must never be lost or left half written, under
+// its FileLock. A link is followed: the file it leads to is replaced and the link stays. The content goes
+// to one fixed temporary file beside that file (its name + ".tmp", replacing a stale one), is flushed to
+// disk and renamed over the file, which keeps its permission bits and, where the process may set them,
+// its owner and group; the folder is flushed after. A file with no write bit at all, for root as for
+// anyone, or one the process may not write, is not replaced. Where the folder takes no new file but the
+// file itself is writable, the file is rewritten in place once room for the new length is reserved.
+// Returns false (errno set) on failure; the file is then as it was, but for a rewrite in place that the
+// system broke off after the room was reserved.
 bool ReplaceFile(const std::string& path, std::string_view content);
 bool FileExists(const std::string& path);
 // Creates a file that must not exist yet, holding the content; on failure (errno set) no file is left.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/OrdinaryUser.h"
 #include "support/TempFolder.h"
 
@@ -152,6 +155,93 @@ TEST_F(ReplaceFileTest, CreatesAMissingFileAndFailsWithoutAFolder) {
     EXPECT_EQ(Names(folder.path()), std::set<std::string>{"velmor.ini"});
     EXPECT_FALSE(os::ReplaceFile(folder.file("missing/velmor.ini"), "x"));
     EXPECT_EQ(os::GetLastError(), ENOENT);
+}
+
+// A link is followed: the file it leads to takes the content, its temporary file stands beside that
+// file, and the link stays a link.
+TEST_F(ReplaceFileTest, FollowsALinkAndKeepsIt) {
+    std::filesystem::create_directory(folder.file("real"));
+    const std::string real = folder.file("real/velmor.ini");
+    const struct {
+        const char* what;
+        std::string link;
+        std::string to;
+    } cases[] = {
+        {"a link beside, to another folder", folder.file("velmor.ini"), "real/velmor.ini"},
+        {"an absolute link", folder.file("abs.ini"), real},
+        {"a link to a link", folder.file("chain.ini"), "velmor.ini"},
+    };
+    for (const auto& c : cases) std::filesystem::create_symlink(c.to, c.link);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(os::WriteFileAtomic(real, "old content"));
+        ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        ASSERT_TRUE(os::ReplaceFile(c.link, std::string("new content through ") + c.what));
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+        EXPECT_EQ(std::filesystem::read_symlink(c.link), c.to);
+        std::string content;
+        ASSERT_TRUE(os::ReadFile(real, content));
+        EXPECT_EQ(content, std::string("new content through ") + c.what);
+        EXPECT_EQ(Stat(real).st_mode & 07777, 0640u);
+        EXPECT_EQ(Names(folder.file("real")), std::set<std::string>{"velmor.ini"}) << "no temporary file is left";
+        EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"real", "velmor.ini", "abs.ini", "chain.ini"}));
+    }
+}
+
+// Where the folder takes no new file, the file is rewritten in place, and that starts only once the new
+// length has room: a file that cannot grow (here by the size limit on the saver) is left as it was.
+TEST_F(ReplaceFileTest, InPlaceRewriteThatFindsNoRoomLeavesTheFileAsItWas) {
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    std::filesystem::create_directory(folder.file("f"));
+    const std::string target = folder.file("f/velmor.ini");
+    const std::string old(20000, 'o');
+    ASSERT_TRUE(os::WriteFileAtomic(target, old));
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.file("f").c_str(), 0555), 0);
+    const int error = user.Run([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(old.size()), static_cast<rlim_t>(old.size())};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 254;
+        return os::ReplaceFile(target, std::string(old.size() + 9000, 'n')) ? 0 : os::GetLastError();
+    });
+    ::chmod(folder.file("f").c_str(), 0755);
+    EXPECT_EQ(error, EFBIG) << os::SysErrorMessage(error);
+    std::string content;
+    ASSERT_TRUE(os::ReadFile(target, content));
+    EXPECT_EQ(content.size(), old.size());
+    EXPECT_TRUE(content == old) << "the file was overwritten";
+    // With room, the same save goes through in place.
+    EXPECT_EQ(user.Run([&] { return os::ReplaceFile(target, std::string(old.size() + 9000, 'n')) ? 0 : 1; }), 0);
+    ASSERT_TRUE(os::ReadFile(target, content));
+    EXPECT_EQ(content, std::string(old.size() + 9000, 'n'));
+}
+
+// A FIFO, a device or a folder where a file is expected fails at once with the reason, also behind a
+// link; nothing waits for a writer that never comes. Each case runs in a child, so a hang ends it.
+TEST(Os, OnlyRegularFilesAreReadOrWritten) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0666), 0);
+    std::filesystem::create_directory(folder.file("folder"));
+    std::filesystem::create_symlink("/dev/null", folder.file("device"));
+    std::filesystem::create_symlink("fifo", folder.file("link to fifo"));
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"fifo", EINVAL}, {"folder", EISDIR}, {"device", EINVAL}, {"link to fifo", EINVAL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        const auto fails = [&](const std::function<bool()>& operation) {
+            return RunInChild([&] { return operation() ? 0 : os::GetLastError(); }, 10);
+        };
+        std::string content;
+        EXPECT_EQ(fails([&] { return os::ReadFile(path, content); }), c.error);
+        EXPECT_EQ(fails([&] { return os::AppendLinesToFile(path, "line"); }), c.error);
+        EXPECT_EQ(fails([&] { return os::ReplaceFile(path, "content"); }), c.error);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO stays";
 }
 
 TEST(Os, SleepHandsItsTimeToTheHookWhileOneIsSet) {
