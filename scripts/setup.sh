@@ -18,6 +18,7 @@ packages=(
   qt6-translations-l10n
   locales
   openbox trayer
+  libxcb1-dev
 )
 
 missing=()

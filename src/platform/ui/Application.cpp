@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
@@ -25,13 +26,15 @@
 namespace ui {
 namespace {
 
-// Password boxes mask every character with the bullet.
+// Password boxes mask every character with the bullet; Alt pressed and released alone puts the
+// menu bar into keyboard mode.
 class VelmorStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
         if (hint == SH_LineEdit_PasswordCharacter) return 0x2022;
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
         return QProxyStyle::styleHint(hint, option, widget, data);
     }
 };
@@ -79,6 +82,7 @@ void Application::Initialize(int& argc, char** argv) {
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
     QApplication::setFont(font);
+    detail::WatchBlockedWindows();
 }
 
 void Application::Finalize() {
@@ -109,6 +113,8 @@ std::string Application::HelpFile() {
     std::lock_guard lock(s.textLock);
     return s.helpFile;
 }
+
+void Application::SetIcon(std::string_view bmp) { QApplication::setWindowIcon(QIcon(detail::PixmapFrom(bmp, true))); }
 
 Form* Application::MainForm() { return State().mainForm; }
 
