@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QThread>
 #include <QTranslator>
 
@@ -27,7 +28,7 @@ namespace ui {
 namespace {
 
 // Password boxes mask every character with the bullet; Alt pressed and released alone puts the
-// menu bar into keyboard mode.
+// menu bar into keyboard mode, whose chosen entry shows.
 class VelmorStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -36,6 +37,20 @@ public:
         if (hint == SH_LineEdit_PasswordCharacter) return 0x2022;
         if (hint == SH_MenuBar_AltKeyNavigation) return 1;
         return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+    // The base style highlights a menu bar entry only while its menu is open; in keyboard mode the
+    // entry chosen with the arrows is highlighted as well.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item && (item->state & State_Selected) && widget && widget->hasFocus()) {
+            QStyleOptionMenuItem chosen = *item;
+            chosen.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &chosen, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 

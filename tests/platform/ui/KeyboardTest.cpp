@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QEventLoop>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -260,9 +261,12 @@ TEST(MainMenu, F10AndAltAloneHighlightTheFirstMenuAndArrowsEnterAndEscWork) {
         form.edit.SetFocus();
         QMenuBar* bar = BarOf(form);
         ASSERT_NE(bar, nullptr);
+        const auto firstEntry = [bar] { return bar->grab(bar->actionGeometry(bar->actions().value(0))).toImage(); };
+        const QImage plain = firstEntry();
         way.keys();
-        ASSERT_EQ(bar->activeAction(), bar->actions().value(0)) << way.name << ": the first menu is highlighted";
+        ASSERT_EQ(bar->activeAction(), bar->actions().value(0)) << way.name << ": the first menu is chosen";
         EXPECT_TRUE(bar->hasFocus()) << way.name;
+        EXPECT_NE(firstEntry(), plain) << way.name << ": and shows it";
         Stroke(Qt::Key_Escape);
         EXPECT_EQ(bar->activeAction(), nullptr) << way.name << ": Esc leaves the menu bar";
         EXPECT_TRUE(form.edit.Focused()) << way.name << ": and the focus is back";
