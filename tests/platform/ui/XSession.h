@@ -4,10 +4,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,7 +20,8 @@ namespace xsession {
 // A program started with the test's environment (its display settings replaced), ended with it.
 class Process {
 public:
-    Process(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
+    // passFd, when given, is the child's descriptor 3.
+    Process(std::vector<std::string> args, const std::vector<std::string>& extraEnv, int passFd = -1) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry(*e);
@@ -32,7 +33,11 @@ public:
         argv.push_back(nullptr);
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~Process() {
         if (pid_ <= 0) return;
@@ -82,15 +87,19 @@ public:
     }
 
     Display() {
-        int number = 170;
-        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-               std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-            ++number;
-        name_ = ":" + std::to_string(number);
-        server_.emplace(std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                        std::vector<std::string>{});
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        if (!Eventually([&] { return std::filesystem::exists(socket); })) return;
+        // The server takes a free display number itself and writes it once it is ready, so tests
+        // running side by side never share one.
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                        std::vector<std::string>{}, ready[1]);
+        close(ready[1]);
+        std::string number;
+        char c;
+        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ready[0]);
+        if (number.empty()) return;
+        name_ = ":" + number;
         manager_.emplace(std::vector<std::string>{"openbox"}, std::vector<std::string>{Env()});
         ready_ = Eventually([&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
     }
