@@ -68,8 +68,8 @@ private:
 
 void SetMainForm(Form* form);
 
-// The window that a modal window or box shown now belongs to: the innermost visible modal window,
-// else the main form while it is visible; nullptr when none is.
+// The window that a modal window or box shown now belongs to: the innermost modal window, else the
+// active window, else the main form, else any window on the screen; nullptr when none is showing.
 QWidget* ModalOwner();
 // Brings the modal window that blocks the others back in front of them, restored when a window
 // manager minimised it.
