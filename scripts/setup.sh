@@ -19,6 +19,7 @@ packages=(
   qt6-translations-l10n
   locales
   openbox trayer
+  libxcb1-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "catalogue/prihrash.h"
 
 #include <exception>
+#include <initializer_list>
 #include <optional>
 
 #include "access/Services.h"
@@ -96,6 +97,12 @@ Tpriras::Tpriras() {
     Memo2.SetWordWrap(false);
     Memo2.SetScrollBars(ui::Memo::ScrollBars::Vertical);
     Memo2.SetColor(ui::cl3DLight);
+
+    // The code box first: the window opens ready for a code to be typed.
+    int order = 0;
+    for (ui::Control* control : std::initializer_list<ui::Control*>{&ComboBox1, &Edit1, &Edit4, &Edit3, &DateTimePicker1,
+                                                                   &Button1, &Edit2, &RadioButton1, &RadioButton2})
+        control->SetTabOrder(order++);
 
     OnShow = [this] { FormShow(); };
     Button1.OnClick = [this] { Button1Click(); };

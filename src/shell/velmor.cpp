@@ -16,6 +16,7 @@
 #include "reports/gettingplan.h"
 #include "reports/rashreport.h"
 #include "shell/Launcher.h"
+#include "shell/Pictures.h"
 #include "shell/conf.h"
 #include "shell/velmorlogo.h"
 
@@ -64,6 +65,7 @@ int ProgramStart(int& argc, char** argv) {
     ui::Application::Initialize(argc, argv);
     ui::Application::SetTitle("VELMOR 1.1");
     ui::Application::SetHelpFile("velmor.chm");
+    ui::Application::SetIcon(pictures::Velmor16);
     TStartForm::WireFailureSeam();
     {
         ProgramWindows windows;

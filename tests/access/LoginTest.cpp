@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <QTest>
+
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include "access/AccessControl.h"
 #include "platform/auth/Logon.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/QtAccess.h"
 #include "platform/ui/TestHooks.h"
 #include "shell/Launcher.h"
 #include "shell/ProgramFixture.h"
@@ -207,6 +210,31 @@ TEST_F(LoginDialog, SystemPasswordWrongThenRight) {
     EXPECT_EQ(AuthECode, 3);
     EXPECT_TRUE(GroupsEnabled());
     EXPECT_FALSE(formlogin->Visible());
+}
+
+// The refusal box is answered with Enter: its press closes the box, its release then reaches the
+// password box, which did not get the press and so does not confirm again.
+TEST_F(LoginDialog, EnterReleasedAfterItClosedTheRefusalBoxDoesNotConfirmAgain) {
+    AccessControl::SetAccessType(2);
+    const auto focused = [] { return ui::test::WidgetOf(*formlogin)->focusWidget(); };
+    rounds.push_back([&] {
+        ui::test::TypeText(formlogin->Edit2, "wrong");
+        QTest::keyPress(focused(), Qt::Key_Return);
+        QTest::keyRelease(focused(), Qt::Key_Return);
+        EXPECT_TRUE(CloseRequested());
+    });
+    rounds.push_back([&] {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        ASSERT_EQ(focused(), ui::test::WidgetOf(formlogin->Edit2));
+        QTest::keyRelease(focused(), Qt::Key_Return);
+        EXPECT_FALSE(CloseRequested()) << "the dialog waits";
+        EXPECT_TRUE(formlogin->Edit2.Focused());
+    });
+    StartUp();
+    EXPECT_TRUE(rounds.empty());
+    ASSERT_EQ(dialogs.boxes.size(), 2u) << "the refusal, then the close box's warning";
+    ExpectResultBox(0, "Нет доступа: Неверный пароль.", BoxIcon::Error);
+    EXPECT_EQ(dialogs.boxes[1].icon, BoxIcon::Warning);
 }
 
 TEST_F(LoginDialog, CancelAndTheCloseBoxGiveZeroWithAWarningAndEnableTheGroups) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QTest>
 
 #include <string>
 #include <thread>
@@ -129,6 +130,19 @@ TEST_F(EntryWindow, FirstTaskButtonOpensTheWindowModallyAndCloseEndsIt) {
     StartForm->BitBtn1Click();
     EXPECT_THAT(modals, ElementsAre(priras));
     EXPECT_FALSE(priras->Visible());
+}
+
+TEST_F(EntryWindow, OpensReadyForACodeAndTabWalksTheInputsWithOneStopForTheDate) {
+    Show();
+    EXPECT_TRUE(priras->ComboBox1.Focused()) << "typing a code needs no Tab first";
+    const ui::Control* order[] = {&priras->Edit1,        &priras->Edit4,        &priras->Edit3,
+                                  &priras->DateTimePicker1, &priras->Button1,     &priras->Edit2,
+                                  &priras->RadioButton1,    &priras->RadioButton2};
+    QWidget* window = ui::test::WidgetOf(*priras);
+    for (const ui::Control* next : order) {
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(next->Focused()) << "the memos are no tab stops, the date is one";
+    }
 }
 
 TEST_F(EntryWindow, NoAliasShowsBoxAAndAnEmptyWindowUntilAnAliasIsSet) {

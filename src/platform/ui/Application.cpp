@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QThread>
 #include <QTranslator>
 
@@ -25,14 +27,30 @@
 namespace ui {
 namespace {
 
-// Password boxes mask every character with the bullet.
+// Password boxes mask every character with the bullet; Alt pressed and released alone puts the
+// menu bar into keyboard mode, whose chosen entry shows.
 class VelmorStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
         if (hint == SH_LineEdit_PasswordCharacter) return 0x2022;
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
         return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+    // The base style highlights a menu bar entry only while its menu is open; in keyboard mode the
+    // entry chosen with the arrows is highlighted as well.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item && (item->state & State_Selected) && widget && widget->hasFocus()) {
+            QStyleOptionMenuItem chosen = *item;
+            chosen.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &chosen, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 
@@ -79,6 +97,7 @@ void Application::Initialize(int& argc, char** argv) {
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
     QApplication::setFont(font);
+    detail::WatchBlockedWindows();
 }
 
 void Application::Finalize() {
@@ -109,6 +128,8 @@ std::string Application::HelpFile() {
     std::lock_guard lock(s.textLock);
     return s.helpFile;
 }
+
+void Application::SetIcon(std::string_view bmp) { QApplication::setWindowIcon(QIcon(detail::PixmapFrom(bmp, true))); }
 
 Form* Application::MainForm() { return State().mainForm; }
 

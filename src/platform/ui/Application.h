@@ -3,6 +3,7 @@
 // thread, and the guard that shows an escaping exception in the default error box.
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -19,6 +20,9 @@ public:
     static std::string Title();
     static void SetHelpFile(const std::string& file);
     static std::string HelpFile();
+    // The program's icon (a bitmap whose bottom-left colour is transparent): every form without an
+    // icon of its own, and its tray icon, show it.
+    static void SetIcon(std::string_view bmp);
 
     // The first form created; shown when the message loop starts.
     static Form* MainForm();

@@ -84,7 +84,11 @@ void Control::SetFocus() { d_->keyTarget->setFocus(Qt::OtherFocusReason); }
 
 bool Control::Focused() const {
     QWidget* target = d_->keyTarget;
-    return target && target->window()->focusWidget() == target;
+    if (!target) return false;
+    // A control's inner editor (a date picker's) may hold the focus on the control's behalf.
+    for (QWidget* w = target->window()->focusWidget(); w; w = w->focusProxy())
+        if (w == target) return true;
+    return false;
 }
 
 void Control::SetFont(const std::string& name, int pixelHeight, FontStyles style) {
@@ -340,6 +344,7 @@ std::unique_ptr<Control::Impl> MakeButton(QAbstractButton* button, bool setsModa
     auto d = std::make_unique<ButtonImpl>();
     d->widget = button;
     d->mouseClick = false;
+    d->enterClicks = true;
     d->setsModalResult = setsModalResult;
     return d;
 }
@@ -356,10 +361,21 @@ Button::Button(WinControl& parent, std::unique_ptr<Impl> impl) : Control(&parent
     WireClick(this, ButtonOf(*d_));
 }
 
+Button::~Button() { SetDefault(false); }
+
 std::string Button::Caption() const { return S(ButtonOf(*d_)->text()); }
 void Button::SetCaption(const std::string& caption) { ButtonOf(*d_)->setText(Q(caption)); }
 void Button::SetModalResult(int result) { static_cast<ButtonImpl&>(*d_).modalResult = result; }
 int Button::ModalResult() const { return static_cast<ButtonImpl&>(*d_).modalResult; }
+
+void Button::SetDefault(bool isDefault) {
+    Form* form = ParentForm();
+    if (!form) return;
+    Button*& current = static_cast<FormImpl&>(form->impl()).defaultButton;
+    if (isDefault) current = this;
+    else if (current == this) current = nullptr;
+    if (auto* push = qobject_cast<QPushButton*>(ButtonOf(*d_))) push->setDefault(isDefault);
+}
 
 void Button::Click() {
     auto& d = static_cast<ButtonImpl&>(*d_);
@@ -379,6 +395,8 @@ void BitBtn::SetGlyph(std::string_view bmp) {
 SpeedButton::SpeedButton(WinControl& parent)
     : Button(parent, MakeButton(new QToolButton(detail::ClientOf(parent)), false)) {
     static_cast<QToolButton*>(d_->widget.data())->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Pressed with the mouse only: it is never a tab stop and never takes the focus.
+    d_->widget->setFocusPolicy(Qt::NoFocus);
 }
 
 void SpeedButton::SetFlat(bool flat) { static_cast<QToolButton*>(d_->widget.data())->setAutoRaise(flat); }
@@ -487,6 +505,8 @@ private:
 std::unique_ptr<Control::Impl> MakeMemo(WinControl& parent) {
     auto d = std::make_unique<Control::Impl>();
     auto* edit = new QPlainTextEdit(detail::ClientOf(parent));
+    // Tab goes on to the next control, as in the system's memo.
+    edit->setTabChangesFocus(true);
     d->widget = edit;
     d->mouseTarget = edit->viewport();
     d->colorRole = QPalette::Base;
@@ -504,7 +524,11 @@ Memo::~Memo() = default;
 Strings& Memo::Lines() { return *lines_; }
 std::string Memo::Text() const { return CrLf(MemoOf(*d_)->toPlainText()); }
 void Memo::SetText(const std::string& text) { MemoOf(*d_)->setPlainText(Lf(text)); }
-void Memo::SetReadOnly(bool readOnly) { MemoOf(*d_)->setReadOnly(readOnly); }
+void Memo::SetReadOnly(bool readOnly) {
+    MemoOf(*d_)->setReadOnly(readOnly);
+    // A memo that cannot be edited is read with the mouse; Tab passes it by.
+    MemoOf(*d_)->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+}
 
 void Memo::SetWordWrap(bool wrap) {
     MemoOf(*d_)->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);

@@ -143,11 +143,13 @@ public:
 class Button : public Control {
 public:
     explicit Button(WinControl& parent);
+    ~Button() override;
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     // Sets the form's modal result before OnClick runs.
     void SetModalResult(int result);
     int ModalResult() const;
+    // The form's default button: Enter pressed in a control that has no use for it presses this one.
     void SetDefault(bool isDefault);
     // A click performed from code: the form's modal result, then OnClick.
     void Click();

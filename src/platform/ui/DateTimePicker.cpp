@@ -1,6 +1,7 @@
 #include "platform/ui/DateTimePicker.h"
 
 #include <QDateEdit>
+#include <QKeyEvent>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
@@ -15,6 +16,27 @@ struct PickerImpl : Control::Impl {
     bool fromCode = false;
 };
 
+// One tab stop, as the system's date picker: Tab leaves it from any field, Left and Right go from
+// field to field.
+class PickerEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        if (step == 0 || event->modifiers() != Qt::NoModifier) {
+            QDateEdit::keyPressEvent(event);
+            return;
+        }
+        const int field = currentSectionIndex() + step;
+        if (field >= 0 && field < sectionCount()) setSelectedSection(sectionAt(field));
+        else setSelectedSection(currentSection());
+    }
+};
+
 QDateEdit* EditOf(const Control::Impl& d) { return static_cast<QDateEdit*>(d.widget.data()); }
 
 QDate ToQDate(text::TDateTime t) {
@@ -24,7 +46,7 @@ QDate ToQDate(text::TDateTime t) {
 
 std::unique_ptr<Control::Impl> MakePicker(WinControl& parent) {
     auto d = std::make_unique<PickerImpl>();
-    auto* edit = new QDateEdit(detail::ClientOf(parent));
+    auto* edit = new PickerEdit(detail::ClientOf(parent));
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
     edit->setMinimumDate(QDate(1900, 1, 1));

@@ -27,6 +27,10 @@ using detail::S;
 namespace {
 
 test::DialogRecorder* g_recorder = nullptr;
+// Where the user last chose a file in this run; every file dialog starts there.
+std::string g_lastFolder;
+
+std::string FolderOf(const std::string& fileName) { return S(QFileInfo(Q(fileName)).absolutePath()); }
 
 test::BoxIcon IconOf(unsigned flags) {
     switch (flags & 0xF0) {
@@ -67,8 +71,16 @@ int FirstButton(test::BoxButtons buttons) {
     return buttons == test::BoxButtons::Ok || buttons == test::BoxButtons::OkCancel ? IDOK : IDYES;
 }
 
+// A box or dialog belongs to a window the user sees: an owner that is hidden (a dialog not shown yet)
+// or minimised would place it at the screen's edge, above nothing.
+QWidget* ParentFor(const Form* owner) {
+    QWidget* window = owner ? owner->impl().widget.data() : nullptr;
+    if (window && window->isVisible() && !window->isMinimized()) return window;
+    return detail::ModalOwner();
+}
+
 int ShowRealBox(const Form* owner, const std::string& text, const std::string& caption, unsigned flags) {
-    QMessageBox box(owner ? owner->impl().widget.data() : nullptr);
+    QMessageBox box(ParentFor(owner));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(Q(caption));
     box.setTextFormat(Qt::PlainText);
@@ -138,7 +150,10 @@ int MessageBox(const Form* owner, const std::string& text, const std::string& ca
     return answer;
 }
 
-test::DialogRecorder::DialogRecorder() { g_recorder = this; }
+test::DialogRecorder::DialogRecorder() {
+    g_recorder = this;
+    g_lastFolder.clear();
+}
 test::DialogRecorder::~DialogRecorder() { g_recorder = nullptr; }
 
 // ---- file dialogs
@@ -183,7 +198,7 @@ void FileDialog::SetOverwritePrompt(bool prompt) { d_->overwritePrompt = prompt;
 
 bool FileDialog::Execute() {
     if (g_recorder && !g_recorder->realFileDialogs) {
-        g_recorder->fileDialogs.push_back({d_->save, d_->fileName, d_->defaultExt, d_->filter});
+        g_recorder->fileDialogs.push_back({d_->save, d_->fileName, d_->defaultExt, d_->filter, g_lastFolder});
         std::optional<std::string> answer;
         if (!g_recorder->files.empty()) {
             answer = g_recorder->files.front();
@@ -191,10 +206,11 @@ bool FileDialog::Execute() {
         }
         if (!answer) return false;
         d_->fileName = d_->WithDefaultExt(*answer);
+        g_lastFolder = FolderOf(d_->fileName);
         return true;
     }
     NameOnlyIconProvider icons;  // outlives the dialog, whose model asks it from a thread of its own
-    QFileDialog dialog;
+    QFileDialog dialog(ParentFor(nullptr));
     dialog.setIconProvider(&icons);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -207,10 +223,12 @@ bool FileDialog::Execute() {
     }
     dialog.setDefaultSuffix(Q(d_->defaultExt));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !d_->overwritePrompt);
+    if (!g_lastFolder.empty()) dialog.setDirectory(Q(g_lastFolder));
     if (!d_->fileName.empty()) dialog.selectFile(Q(d_->fileName));
     detail::ModalScope scope([&dialog] { dialog.reject(); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     d_->fileName = S(dialog.selectedFiles().front());
+    g_lastFolder = FolderOf(d_->fileName);
     return true;
 }
 

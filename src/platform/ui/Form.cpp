@@ -1,11 +1,14 @@
 #include "platform/ui/Form.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "platform/Exception.h"
@@ -27,12 +30,23 @@ protected:
         if (Form* f = form) Guard([f] { f->Close(); });
     }
 
+    void keyPressEvent(QKeyEvent* event) override {
+        // Enter that the focused control left unused presses the default button.
+        Button* button = form ? static_cast<FormImpl&>(form->impl()).defaultButton : nullptr;
+        if (button && detail::IsEnter(*event) && button->Enabled() && button->impl().widget->isVisibleTo(this)) {
+            static_cast<QAbstractButton*>(button->impl().widget.data())->click();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
         Form* f = form;
         if (!f) return;
-        if (event->type() == QEvent::ActivationChange && isActiveWindow() && f->OnActivate) {
-            Guard([f] { f->OnActivate(); });
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+            detail::BringBackModal();
+            if (f->OnActivate) Guard([f] { f->OnActivate(); });
         } else if (event->type() == QEvent::WindowStateChange) {
             auto* change = static_cast<QWindowStateChangeEvent*>(event);
             auto& d = static_cast<FormImpl&>(f->impl());
@@ -74,16 +88,40 @@ void FormImpl::ApplyFlags() {
     case BorderStyle::Dialog: flags = Qt::Dialog | titled; break;
     case BorderStyle::Single:
     case BorderStyle::Sizeable:
+        // A modal form is its owner's dialog: minimised or maximised alone it would leave the
+        // owner blocked with no visible way back.
+        if (modal) {
+            flags = Qt::Dialog | titled;
+            break;
+        }
         flags = Qt::Window | titled;
         if (minimizeIcon) flags |= Qt::WindowMinimizeButtonHint;
         if (maximizeIcon) flags |= Qt::WindowMaximizeButtonHint;
         break;
     }
     if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
-    const bool visible = widget->isVisible();
-    widget->setWindowFlags(flags);
-    if (visible) widget->show();
+    if (flags != appliedFlags) {
+        appliedFlags = flags;
+        const bool visible = widget->isVisible();
+        widget->setWindowFlags(flags);
+        if (visible) widget->show();
+    }
     FixSize();
+}
+
+void FormImpl::FocusFirst() {
+    QWidget* window = widget;
+    const auto takes = [window](QWidget* w) {
+        return w && w != window && w->window() == window && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+               w->isVisibleTo(window);
+    };
+    if (takes(window->focusWidget())) return;
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if (takes(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void FormImpl::FixSize() {
@@ -172,7 +210,7 @@ void Form::SetTransparentColor(Color color) {
     F(*d_).transparentColor = color;
 }
 
-void Form::SetIcon(std::string_view bmp) { d_->widget->setWindowIcon(QIcon(detail::PixmapFrom(bmp, false))); }
+void Form::SetIcon(std::string_view bmp) { d_->widget->setWindowIcon(QIcon(detail::PixmapFrom(bmp, true))); }
 
 bool Form::Visible() const { return F(*d_).shown; }
 
@@ -190,6 +228,7 @@ void Form::SetVisible(bool visible) {
     Guard([this] {
         if (OnShow) OnShow();
     });
+    f.FocusFirst();
     const bool place = !f.positioned && f.position != Position::Designed;
     f.positioned = true;
     f.shown = true;
@@ -250,9 +289,15 @@ void Form::CloseModal() {
 int Form::ShowModal() {
     FormImpl& f = F(*d_);
     if (f.modal || f.shown) throw Exception("Cannot make a visible window modal");
+    QWidget* owner = detail::ModalOwner();
     f.modal = true;
     f.modalResult = mrNone;
+    f.ApplyFlags();
     f.widget->setWindowModality(Qt::ApplicationModal);
+    if (owner && owner != f.widget) {
+        f.widget->winId();
+        f.widget->windowHandle()->setTransientParent(owner->windowHandle());
+    }
     QEventLoop loop;
     f.loop = &loop;
     struct Restore {
@@ -262,7 +307,9 @@ int Form::ShowModal() {
             f.shown = false;
             f.widget->hide();
             f.widget->setWindowModality(Qt::NonModal);
+            if (QWindow* window = f.widget->windowHandle()) window->setTransientParent(nullptr);
             f.modal = false;
+            f.ApplyFlags();
         }
     } restore{f};
     detail::ModalScope scope([&loop] { loop.exit(); });

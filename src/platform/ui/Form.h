@@ -44,6 +44,7 @@ public:
     void SetPosition(Position position);
     // Pixels of this colour show what lies behind the window.
     void SetTransparentColor(Color color);
+    // A bitmap whose bottom-left colour is transparent; without one the form shows the program's.
     void SetIcon(std::string_view bmp);
 
     bool Visible() const override;

@@ -18,6 +18,7 @@
 #include "platform/ui/Menus.h"
 
 class QEventLoop;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 
@@ -33,6 +34,8 @@ QPixmap PixmapFrom(std::string_view bytes, bool transparentCorner);
 QPixmap PixmapOf(const ImageList& list, int index);
 
 ShiftState ShiftOf(Qt::KeyboardModifiers modifiers);
+// Return or the keypad's Enter, with no modifier.
+bool IsEnter(const QKeyEvent& key);
 uint16_t VirtualKeyOf(int qtKey);
 int QtKeyOf(uint16_t virtualKey);
 
@@ -64,6 +67,16 @@ private:
 };
 
 void SetMainForm(Form* form);
+
+// The window that a modal window or box shown now belongs to: the innermost modal window, else the
+// active window, else the main form, else any window on the screen; nullptr when none is showing.
+QWidget* ModalOwner();
+// Brings the modal window that blocks the others back in front of them, restored when a window
+// manager minimised it.
+void BringBackModal();
+// Watches the windowing system's clicks and focus changes, which never reach a window that a modal
+// window blocks, so that the modal window comes back.
+void WatchBlockedWindows();
 QMenu* MenuOf(PopupMenu& menu);
 
 // The test hooks as the layer consults them.
@@ -89,6 +102,11 @@ struct Control::Impl {
 
     // Clicks on controls without a click signal of their own come from mouse releases.
     bool mouseClick = true;
+    // Buttons: Enter presses the focused one, as Space does.
+    bool enterClicks = false;
+    // Keys whose press reached the control while it has had the focus; only their releases reach
+    // OnKeyUp, so a release whose press went to a box that has since closed runs nothing here.
+    std::vector<int> pressedKeys;
     PopupMenu* popup = nullptr;
 
     Color fontColor = clWindowText;
@@ -126,8 +144,13 @@ struct FormImpl : Control::Impl {
     bool transparent = false;
     Color transparentColor = clYellow;
     TrayIcon* trayStandIn = nullptr;  // a tray icon shown by minimising this form
+    Button* defaultButton = nullptr;  // pressed by Enter wherever the focused control leaves it
+
+    Qt::WindowFlags appliedFlags;
 
     void ApplyFlags();
+    // Gives the focus to the first control in tab order that takes it, unless a control has it.
+    void FocusFirst();
     // Keeps a fixed-size form fixed at its present size.
     void FixSize();
     int FrameExtraHeight() const;

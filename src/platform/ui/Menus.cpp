@@ -1,9 +1,12 @@
 #include "platform/ui/Menus.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 #include <algorithm>
 #include <vector>
@@ -22,6 +25,7 @@ struct MenuHolder {
 
 struct MainMenu::Impl : MenuHolder {
     QPointer<QMenuBar> bar;
+    QPointer<QShortcut> f10;
     Form* form = nullptr;
 };
 
@@ -57,10 +61,22 @@ MainMenu::MainMenu(Form& owner) : d_(std::make_unique<Impl>()) {
     d_->bar = new QMenuBar(form.widget);
     form.menuBar = d_->bar;
     d_->bar->show();
+    // F10 does what Alt pressed and released alone does: the menu bar watches the window for the
+    // Alt key and toggles its keyboard mode (first menu highlighted, arrows, Enter, Esc).
+    d_->f10 = new QShortcut(QKeySequence(Qt::Key_F10), form.widget, nullptr, nullptr, Qt::WindowShortcut);
+    QObject::connect(d_->f10, &QShortcut::activated, d_->bar, [bar = d_->bar.data()] {
+        QWidget* window = bar->window();
+        // A modifier key's own event reads its modifier as the state after the key: Alt held.
+        QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &release);
+    });
 }
 
 MainMenu::~MainMenu() {
     if (d_->form) static_cast<FormImpl&>(d_->form->impl()).menuBar = nullptr;
+    delete d_->f10.data();
     delete d_->bar.data();
 }
 

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBitmap>
 #include <QContextMenuEvent>
@@ -87,6 +88,11 @@ int QtKeyOf(uint16_t virtualKey) {
     return Qt::Key_unknown;
 }
 
+bool IsEnter(const QKeyEvent& key) {
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool InputBridge::Deliver(QObject* watched, QEvent* event) {
     QPointer<QObject> target(watched);
     QPointer<InputBridge> self(this);
@@ -102,9 +108,29 @@ bool InputBridge::eventFilter(QObject* watched, QEvent* event) {
     Control* c = control_;
     Control::Impl& d = c->impl();
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        if (watched != d.keyTarget) break;
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A shortcut's key comes only as the override: its release still belongs here.
+        if (std::find(d.pressedKeys.begin(), d.pressedKeys.end(), key->key()) == d.pressedKeys.end())
+            d.pressedKeys.push_back(key->key());
+        if (event->type() == QEvent::KeyPress && d.enterClicks && IsEnter(*key) && d.widget->isEnabled()) {
+            static_cast<QAbstractButton*>(d.widget.data())->click();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        if (watched == d.keyTarget) d.pressedKeys.clear();
+        break;
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched != d.keyTarget || key->isAutoRepeat() || !c->OnKeyUp) break;
+        if (watched != d.keyTarget || key->isAutoRepeat()) break;
+        const auto pressed = std::find(d.pressedKeys.begin(), d.pressedKeys.end(), key->key());
+        if (pressed == d.pressedKeys.end()) break;
+        d.pressedKeys.erase(pressed);
+        if (!c->OnKeyUp) break;
         uint16_t vk = VirtualKeyOf(key->key());
         const ShiftState shift = ShiftOf(key->modifiers());
         if (Deliver(watched, event)) Guard([&] { c->OnKeyUp(vk, shift); });

@@ -68,9 +68,11 @@ struct FileDialogCall {
     std::string fileName;  // offered to the user
     std::string defaultExt;
     std::string filter;
+    std::string folder;  // where the dialog starts; empty: the platform's choice
 };
 
 // While alive, message boxes and file dialogs are recorded and answered from here instead of shown.
+// File dialogs start as at the program's start: no folder chosen yet.
 class DialogRecorder {
 public:
     DialogRecorder();

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -364,6 +365,20 @@ TEST(Pictures, ButtonGlyphAndTransparentImageDropTheirBottomLeftColour) {
     const QImage shown = static_cast<QLabel*>(ui::test::WidgetOf(image))->pixmap().toImage();
     EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 0);
     EXPECT_EQ(qAlpha(shown.pixel(10, 10)), 255);
+}
+
+TEST(Pictures, IconsDropTheirBottomLeftColourAndAFormWithoutOneShowsTheProgramsIcon) {
+    const auto corner = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(0, 15); };
+    const auto middle = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
+    ui::Form own, plain;
+    own.SetIcon(Bmp(16, Qt::magenta, Qt::blue));
+    EXPECT_EQ(corner(ui::test::WidgetOf(own)->windowIcon()).alpha(), 0);
+    EXPECT_EQ(middle(ui::test::WidgetOf(own)->windowIcon()), QColor(Qt::blue));
+
+    ui::Application::SetIcon(Bmp(16, Qt::magenta, Qt::darkGreen));
+    EXPECT_EQ(corner(ui::test::WidgetOf(plain)->windowIcon()).alpha(), 0);
+    EXPECT_EQ(middle(ui::test::WidgetOf(plain)->windowIcon()), QColor(Qt::darkGreen));
+    EXPECT_EQ(middle(ui::test::WidgetOf(own)->windowIcon()), QColor(Qt::blue)) << "its own icon stays";
 }
 
 TEST(Form, PixelsOfTheTransparentColourShowWhatLiesBehind) {

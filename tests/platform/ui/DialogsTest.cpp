@@ -9,9 +9,11 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "platform/text/Codepage.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Menus.h"
@@ -98,6 +100,36 @@ TEST(TrayIcon, WithoutANotificationAreaTheFormIsMinimisedAndItsRestoreCountsAsAC
 }
 
 // Qt's own texts speak Russian whatever the user's locale: the file dialog and an edit box's menu.
+TEST(FileDialogs, StartInTheFolderChosenLastInAnyFileDialogOfTheRun) {
+    TempFolder folder;
+    const std::string chosen = folder.file("отчеты");
+    std::filesystem::create_directory(text::ToUtf8(chosen));
+    std::ofstream(text::ToUtf8(chosen + "/shown.htm")) << "x";
+    ui::test::DialogRecorder recorder;
+    ui::SaveDialog report, plan;
+    report.SetDefaultExt("htm");
+    ui::OpenPictureDialog picture;
+    recorder.files = {std::nullopt, chosen + "/rashod"};
+    EXPECT_FALSE(report.Execute());
+    ASSERT_TRUE(report.Execute());
+    recorder.files = {std::nullopt, std::nullopt};
+    EXPECT_FALSE(plan.Execute());
+    EXPECT_FALSE(picture.Execute());
+    ASSERT_EQ(recorder.fileDialogs.size(), 4u);
+    EXPECT_EQ(recorder.fileDialogs[0].folder, "") << "nothing chosen yet: as the platform starts it";
+    EXPECT_EQ(recorder.fileDialogs[1].folder, "") << "a cancelled dialog chose nothing";
+    EXPECT_EQ(recorder.fileDialogs[2].folder, chosen);
+    EXPECT_EQ(recorder.fileDialogs[3].folder, chosen) << "any file dialog, an open dialog too";
+
+    recorder.realFileDialogs = true;
+    QString shownFolder;
+    RealFileDialogCloser closer(
+        [&](QFileDialog& shown, QFileSystemModel&, const QModelIndex&) { shownFolder = shown.directory().absolutePath(); });
+    EXPECT_FALSE(plan.Execute());
+    ASSERT_TRUE(closer.Closed());
+    EXPECT_EQ(shownFolder, QString::fromStdString(text::ToUtf8(chosen)));
+}
+
 TEST(QtTexts, FileDialogAndContextMenuSpeakRussian) {
     TempFolder folder;
     std::ofstream(folder.file("shown.htm")) << "x";

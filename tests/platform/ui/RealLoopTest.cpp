@@ -55,6 +55,7 @@ TEST(RealModalLoop, TitleBarCloseEndsItWithCancel) {
 TEST(RealMessageBox, ShowsTheTextsAndTheProgramsButtonCaptions) {
     Watchdog watchdog;
     ui::Form owner;
+    owner.Show();
     QString text, title, yes, no;
     WhenModal([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
