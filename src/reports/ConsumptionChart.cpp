@@ -57,12 +57,10 @@ std::string ConsumptionChartPage(db::Query& period, text::TDateTime start, text:
 
     int64_t scale = 1;
     std::map<int64_t, Day> byDay;
-    const int count = period.RecordCount();
     const db::Field& codeField = period.FieldByName(f::R_code);
     const db::Field& quantityField = period.FieldByName(f::BS_ioquant);
     const db::Field& dateField = period.FieldByName(f::BS_date);
-    for (int recNo = 1; recNo <= count; ++recNo) {
-        period.SetRecNo(recNo);
+    for (period.First(); !period.Eof(); period.Next()) {
         const int32_t code = codeField.AsInteger();
         if (options.oneItem && text::StrToInt(options.codeText) != code) continue;
         const int64_t quantity = RoundedQuantity(quantityField.AsCurrency());
