@@ -7,9 +7,12 @@
 // and 100 x N movements over a year, each also without any index. The three sides run in rotating
 // order; min and median of the rounds are printed with the ratios of the medians, and at the end the
 // growth of each job from a quarter of the items to all of them where both sizes ran.
-//   bench/scale_bench [--pairs N] [--skip JOB[,JOB]] [--indexes with|without|both] [--cap SECONDS] ITEMS...
+//   bench/scale_bench [--pairs N] [--skip JOB[,JOB]] [--indexes with|without|both] [--cap SECONDS]
+//                     [--capped VARIANT/JOB/SIDE[,...]] ITEMS...
 //                                         (default 5 rounds, 2500 10000 25000 100000 items, both, 30 s)
 // A side whose run takes longer than the cap is not run again for that job (see Rounds); "-" marks it.
+// --capped "no indexes/year-page/plain,..." leaves sides out from the start: a quadratic side on a
+// large catalogue would take hours for its first run.
 // Catalogues are made once by dbgen and kept in build/bench-catalogues.
 #include <malloc.h>
 #include <sqlite3.h>
@@ -606,6 +609,9 @@ int main(int argc, char** argv) {
             for (std::string job; std::getline(list, job, ',');) skip.insert(job);
         } else if (arg == "--cap" && k + 1 < argc) {
             capMs = 1000 * std::atof(argv[++k]);
+        } else if (arg == "--capped" && k + 1 < argc) {
+            std::stringstream list(argv[++k]);
+            for (std::string side; std::getline(list, side, ',');) capped.insert(side);
         } else if (arg == "--indexes" && k + 1 < argc) {
             const std::string which = argv[++k];
             if (which == "with") variants = {"indexes"};
