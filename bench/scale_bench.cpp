@@ -8,11 +8,12 @@
 // order; min and median of the rounds are printed with the ratios of the medians, and at the end the
 // growth of each job from a quarter of the items to all of them where both sizes ran.
 //   bench/scale_bench [--pairs N] [--skip JOB[,JOB]] [--indexes with|without|both] [--cap SECONDS]
-//                     [--capped VARIANT/JOB/SIDE[,...]] ITEMS...
+//                     [--capped VARIANT/JOB/SIDE[,...]] [--walk] ITEMS...
 //                                         (default 5 rounds, 2500 10000 25000 100000 items, both, 30 s)
 // A side whose run takes longer than the cap is not run again for that job (see Rounds); "-" marks it.
 // --capped "no indexes/year-page/plain,..." leaves sides out from the start: a quadratic side on a
-// large catalogue would take hours for its first run.
+// large catalogue would take hours for its first run. --walk opens the period of the report window
+// and the chart unidirectionally, so that it is read row by row rather than held.
 // Catalogues are made once by dbgen and kept in build/bench-catalogues.
 #include <malloc.h>
 #include <sqlite3.h>
@@ -72,6 +73,8 @@ struct Sides {
 // A side whose run took longer than this is run no more for its job, and not at all on the larger
 // catalogues of the same kind: a quadratic side would take hours there.
 double capMs = 30000;
+// The report window and the chart read their period row by row instead of holding it (--walk).
+bool walkPeriod = false;
 std::set<std::string> capped;  // "variant/job/side"
 
 // Runs the three sides in rounds, rotating which goes first; `prepare` runs untimed before each run.
@@ -513,6 +516,7 @@ void Sweep(long long items, const std::string& variant, const std::string& alias
     if (wanted("report-window")) {
         db::Query moves, lookup;
         moves.SetDatabaseName(alias);
+        moves.SetUniDirectional(walkPeriod);
         lookup.SetDatabaseName(alias);
         Plain report(plain,
                      "SELECT b.BS_code,b.BS_ioquant,b.BS_date,b.BS_comment,r.R_name,r.R_comment,r.is_equipment "
@@ -547,14 +551,17 @@ void Sweep(long long items, const std::string& variant, const std::string& alias
     if (wanted("chart")) {
         db::Query moves;
         moves.SetDatabaseName(alias);
+        moves.SetUniDirectional(walkPeriod);
         Plain chart(plain,
                     "SELECT R_code,BS_ioquant,BS_date FROM BALANSE WHERE (BS_date between ?1 and ?2) AND "
                     "(BS_isinput=False) ORDER BY BS_date");
         reports::ChartOptions options;
         options.table = true;
         record("consumption chart", Rounds(key("chart"), pairs, [] {}, [&]() -> int64_t {
-                   const int found = reports::LoadPeriod(moves, start, today);
+                   reports::LoadPeriod(moves, start, today);
                    reports::ConsumptionChartPage(moves, start, today, options);
+                   // The chart walks the period to its end: the record number is the rows read.
+                   const int found = moves.RecNo();
                    moves.Close();
                    return found;
                }, [&]() -> int64_t {
@@ -609,6 +616,8 @@ int main(int argc, char** argv) {
             for (std::string job; std::getline(list, job, ',');) skip.insert(job);
         } else if (arg == "--cap" && k + 1 < argc) {
             capMs = 1000 * std::atof(argv[++k]);
+        } else if (arg == "--walk") {
+            walkPeriod = true;
         } else if (arg == "--capped" && k + 1 < argc) {
             std::stringstream list(argv[++k]);
             for (std::string side; std::getline(list, side, ',');) capped.insert(side);
