@@ -1,16 +1,25 @@
-// The scale sweep: each lookup, report and page through the program's own code ("ours") against the
-// plain SQL that yields the same rows through the SQLite C API ("plain"), on generated catalogues of
-// N items and 100 x N movements over a year. Both sides use a connection set up alike (the program's
-// LOWER, WAL), keep their statements prepared, and convert what they read alike: texts to
-// Windows-1251, numbers, quantities and dates to their text forms. The plain side writes the rows as
-// the sqlite3 client does (list mode); ours writes the page. The sides run in alternating pairs; min
-// and median of the pairs are printed with the ratio of the medians.
-//   bench/scale_bench [--pairs N] [--skip JOB[,JOB]] ITEMS...      (default 1000 10000 100000)
+// The scale sweep: each lookup, report and page through the program's own code ("ours") against two
+// plain sides through the SQLite C API on the same connection set-up (the program's LOWER, WAL), with
+// their statements kept prepared. "plain" yields the same rows and converts what it reads as the
+// program does (texts to Windows-1251, numbers, quantities and dates to their text forms) and writes
+// them as the sqlite3 client does (list mode); "engine" reads the same rows with typed column reads,
+// names items by a join and converts nothing: the engine's own time. Generated catalogues of N items
+// and 100 x N movements over a year, each also without any index. The three sides run in rotating
+// order; min and median of the rounds are printed with the ratios of the medians, and at the end the
+// growth of each job from a quarter of the items to all of them where both sizes ran.
+//   bench/scale_bench [--pairs N] [--skip JOB[,JOB]] [--indexes with|without|both] [--cap SECONDS]
+//                     [--capped VARIANT/JOB/SIDE[,...]] [--walk] ITEMS...
+//                                         (default 5 rounds, 2500 10000 25000 100000 items, both, 30 s)
+// A side whose run takes longer than the cap is not run again for that job (see Rounds); "-" marks it.
+// --capped "no indexes/year-page/plain,..." leaves sides out from the start: a quadratic side on a
+// large catalogue would take hours for its first run. --walk opens the period of the report window
+// and the chart unidirectionally, so that it is read row by row rather than held.
 // Catalogues are made once by dbgen and kept in build/bench-catalogues.
 #include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,42 +63,65 @@ std::string WholePage(Page page) {
     return std::move(res.ContentText);
 }
 
+// A side that was not run has no figures (NaN): see Rounds.
 struct Figures {
-    double min = 0, median = 0;
+    double min = NAN, median = NAN;
 };
 
 Figures Of(std::vector<double> ms) {
+    if (ms.empty()) return {};
     std::sort(ms.begin(), ms.end());
     return {ms.front(), ms[ms.size() / 2]};
 }
 
-// Runs the two sides in pairs, alternating which goes first; `prepare` runs untimed before each run.
-// Each side returns a check value (rows seen); both must agree.
-std::pair<Figures, Figures> Pairs(int pairs, const std::function<void()>& prepare,
-                                  const std::function<int64_t()>& ours, const std::function<int64_t()>& plain) {
-    std::vector<double> a, b;
-    int64_t checkA = -1, checkB = -1;
-    auto run = [&](const std::function<int64_t()>& side, std::vector<double>& into, int64_t& check) {
-        prepare();
-        const uint64_t start = os::QueryPerformanceCounter();
-        check = side();
-        into.push_back(Ms(start, os::QueryPerformanceCounter()));
-    };
-    for (int p = 0; p < pairs; ++p) {
-        if (p % 2 == 0) {
-            run(ours, a, checkA);
-            run(plain, b, checkB);
-        } else {
-            run(plain, b, checkB);
-            run(ours, a, checkA);
+struct Sides {
+    Figures ours, plain, engine;
+};
+
+// A side whose run took longer than this is run no more for its job, and not at all on the larger
+// catalogues of the same kind: a quadratic side would take hours there.
+double capMs = 30000;
+// The report window and the chart read their period row by row instead of holding it (--walk).
+bool walkPeriod = false;
+std::set<std::string> capped;  // "variant/job/side"
+
+// Runs the three sides in rounds, rotating which goes first; `prepare` runs untimed before each run.
+// Each side returns a check value (rows seen): ours and plain must agree, and the engine too where
+// `engineRows` says its value counts the same rows.
+Sides Rounds(const std::string& key, int rounds, const std::function<void()>& prepare,
+             const std::function<int64_t()>& ours, const std::function<int64_t()>& plain,
+             const std::function<int64_t()>& engine, bool engineRows = true) {
+    const std::function<int64_t()>* sides[3] = {&ours, &plain, &engine};
+    const char* const names[3] = {"ours", "plain", "engine"};
+    bool skipped[3];
+    for (int side = 0; side < 3; ++side) skipped[side] = capped.count(key + "/" + names[side]) > 0;
+    std::vector<double> ms[3];
+    int64_t checks[3] = {-1, -1, -1};
+    for (int r = 0; r < rounds; ++r) {
+        bool ran[3] = {false, false, false};
+        for (int k = 0; k < 3; ++k) {
+            const int side = (r + k) % 3;
+            if (skipped[side]) continue;
+            prepare();
+            const uint64_t start = os::QueryPerformanceCounter();
+            checks[side] = (*sides[side])();
+            ms[side].push_back(Ms(start, os::QueryPerformanceCounter()));
+            ran[side] = true;
+            if (ms[side].back() > capMs) {
+                skipped[side] = true;
+                capped.insert(key + "/" + names[side]);
+            }
         }
-        if (checkA != checkB) {
-            std::fprintf(stderr, "the two sides disagree: %lld rows against %lld\n", static_cast<long long>(checkA),
-                         static_cast<long long>(checkB));
+        const bool disagree = (ran[0] && ran[1] && checks[0] != checks[1]) ||
+                              (engineRows && ran[2] && ((ran[0] && checks[0] != checks[2]) || (ran[1] && checks[1] != checks[2])));
+        if (disagree) {
+            std::fprintf(stderr, "the sides disagree: %lld, %lld and %lld rows\n", static_cast<long long>(checks[0]),
+                         static_cast<long long>(checks[1]), static_cast<long long>(checks[2]));
             std::exit(1);
         }
+        if (!ran[0] && !ran[1] && !ran[2]) break;
     }
-    return {Of(a), Of(b)};
+    return {Of(ms[0]), Of(ms[1]), Of(ms[2])};
 }
 
 void Check(int rc, sqlite3* db) {
@@ -133,6 +165,15 @@ public:
         return t ? text::FromUtf8(std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(stmt_, c)))) : "";
     }
     int64_t Quant(int c) const { return text::QuantFromDouble(sqlite3_column_double(stmt_, c)); }
+    // The engine side's reads: the stored values as they are, folded into a figure that uses them.
+    int64_t Raw(int c) const {
+        switch (sqlite3_column_type(stmt_, c)) {
+            case SQLITE_INTEGER: return sqlite3_column_int64(stmt_, c);
+            case SQLITE_FLOAT: return static_cast<int64_t>(sqlite3_column_double(stmt_, c));
+            case SQLITE_NULL: return 0;
+            default: sqlite3_column_text(stmt_, c); return sqlite3_column_bytes(stmt_, c);
+        }
+    }
     int64_t Int(int c) const { return sqlite3_column_int64(stmt_, c); }
     text::TDateTime Date(int c) const {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
@@ -161,32 +202,50 @@ size_t Count(const std::string& page, const char* what) {
 
 struct Row {
     long long items;
+    std::string variant;
     std::string job;
-    Figures ours, plain;
+    Sides sides;
     std::string note;
 };
 
 std::vector<Row> results;
 
+// A figure in a column of the tables; "-" for a side that was not run.
+std::string Figure(double v, int width, int precision) {
+    char buf[32];
+    if (std::isnan(v))
+        std::snprintf(buf, sizeof buf, "%*s", width, "-");
+    else
+        std::snprintf(buf, sizeof buf, "%*.*f", width, precision, v);
+    return buf;
+}
+
 void Print(const Row& r) {
-    std::printf("%8lld  %-34s %10.3f %10.3f %10.3f %10.3f %7.2f  %s\n", r.items, r.job.c_str(), r.ours.min, r.ours.median,
-                r.plain.min, r.plain.median, r.ours.median / r.plain.median, r.note.c_str());
+    const Sides& s = r.sides;
+    std::printf("%8lld  %-10s %-34s %s %s %s %s %s %s %s  %s\n", r.items, r.variant.c_str(), r.job.c_str(),
+                Figure(s.ours.min, 10, 3).c_str(), Figure(s.ours.median, 10, 3).c_str(),
+                Figure(s.plain.median, 10, 3).c_str(), Figure(s.engine.median, 10, 3).c_str(),
+                Figure(s.ours.median / s.plain.median, 7, 2).c_str(), Figure(s.ours.median / s.engine.median, 7, 2).c_str(),
+                Figure(s.plain.median / s.engine.median, 7, 2).c_str(), r.note.c_str());
     std::fflush(stdout);
 }
 
-void Record(long long items, const std::string& job, std::pair<Figures, Figures> f, const std::string& note = "") {
-    results.push_back({items, job, f.first, f.second, note});
+void Record(long long items, const std::string& variant, const std::string& job, const Sides& sides) {
+    results.push_back({items, variant, job, sides, ""});
     Print(results.back());
 }
 
-void Sweep(long long items, const std::string& path, int pairs, const std::set<std::string>& skip) {
-    const std::string alias = "BENCH" + std::to_string(items);
+void Sweep(long long items, const std::string& variant, const std::string& alias, const std::string& path, int pairs,
+           const std::set<std::string>& skip) {
     db::Connection plainConnection(path);  // the same set-up as the program's connections
     sqlite3* plain = plainConnection.Handle();
     sqlite3* writer = nullptr;  // another program writing to the catalogue
     Check(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), writer);
     sqlite3_busy_timeout(writer, 30000);
     auto wanted = [&](const char* job) { return !skip.count(job); };
+    auto record = [&](const std::string& job, const Sides& sides) { Record(items, variant, job, sides); };
+    // The key under which a job's slow sides are remembered across catalogue sizes.
+    auto key = [&](const char* job) { return variant + "/" + job; };
 
     // The entry window's lookup: its tables stay open, as the window keeps them.
     db::Table reactiv, storage, warn;
@@ -195,9 +254,9 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
         table->SetTableName(name);
         table->Open();
     }
-    // Both runs of a pair look up one code; each pair another.
+    // All runs of a round look up one code; each round another.
     int next = 0;
-    auto code = [&] { return static_cast<int32_t>(1 + (static_cast<long long>((next + 1) / 2) * 7919) % items); };
+    auto code = [&] { return static_cast<int32_t>(1 + (static_cast<long long>((next + 2) / 3) * 7919) % items); };
     auto lookupOurs = [&]() -> int64_t {
         const int32_t c = code();
         const bool equipment = c % 8 == 6;
@@ -227,41 +286,46 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                "WHERE R_code=?1 AND IFNULL(is_equipment,0)=?2 ORDER BY rowid DESC LIMIT 1");
     Plain warnRow(plain, "SELECT W_text FROM WARNCLASS WHERE rowid=?1");
     Plain placeRow(plain, "SELECT S_name,S_place FROM STORAGE WHERE rowid=?1");
-    auto lookupPlain = [&]() -> int64_t {
+    // The plain side converts what it reads; the engine side reads the stored values as they are.
+    auto lookupSide = [&](bool convert) -> int64_t {
         const int32_t c = code();
         sqlite3_bind_int(*item, 1, c);
         sqlite3_bind_int(*item, 2, c % 8 == 6);
+        auto text = [&](const Plain& p, int column) { return convert ? static_cast<int64_t>(p.Text(column).size()) : p.Raw(column); };
         int64_t seen = 0;
         if (item.Step()) {
             const int64_t cls = item.Int(0), place = item.Int(1);
-            seen += item.Quant(2) + item.Quant(3) + item.Text(4).size() + item.Text(5).size() + item.Text(6).size();
+            seen += convert ? item.Quant(2) + item.Quant(3) : item.Raw(2) + item.Raw(3);
+            seen += text(item, 4) + text(item, 5) + text(item, 6);
             item.Done();
             sqlite3_bind_int64(*warnRow, 1, cls);
-            if (warnRow.Step()) seen += warnRow.Text(0).size();
+            if (warnRow.Step()) seen += text(warnRow, 0);
             warnRow.Done();
             if (place != 0) {
                 sqlite3_bind_int64(*placeRow, 1, place);
-                if (placeRow.Step()) seen += placeRow.Text(0).size() + placeRow.Text(1).size();
+                if (placeRow.Step()) seen += text(placeRow, 0) + text(placeRow, 1);
                 placeRow.Done();
             }
         }
         return seen;
     };
     const int lookupPairs = std::max(pairs, 21);
+    auto lookupPlain = [&] { return lookupSide(true); };
+    auto lookupEngine = [&] { return lookupSide(false); };
     if (wanted("entry")) {
         lookupOurs();  // the window's first lookup reads the record list
-        Record(items, "entry lookup (one key press)", Pairs(lookupPairs, [&] { ++next; }, lookupOurs, lookupPlain));
+        record("entry lookup (one key press)", Rounds(key("entry"), lookupPairs, [&] { ++next; }, lookupOurs, lookupPlain, lookupEngine, false));
     }
     if (wanted("entry-changed"))
-        Record(items, "entry lookup after another writer",
-               Pairs(lookupPairs,
-                     [&] {
-                         ++next;
-                         Check(sqlite3_exec(writer, "UPDATE REACTIV SET R_current_quant=R_current_quant+1 WHERE R_code=1",
-                                            nullptr, nullptr, nullptr),
-                               writer);
-                     },
-                     lookupOurs, lookupPlain));
+        record("entry lookup after another writer",
+               Rounds(key("entry-changed"), lookupPairs,
+                      [&] {
+                          ++next;
+                          Check(sqlite3_exec(writer, "UPDATE REACTIV SET R_current_quant=R_current_quant+1 WHERE R_code=1",
+                                             nullptr, nullptr, nullptr),
+                                writer);
+                      },
+                      lookupOurs, lookupPlain, lookupEngine, false));
 
     // The information window's lookup: the item count for the code box, then the item, its class,
     // place and movements, each a query of its own.
@@ -275,11 +339,54 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
             q.Open();
         };
         Plain all(plain, "SELECT * FROM REACTIV");
+        Plain counted(plain, "SELECT count(*) FROM REACTIV");
         Plain one(plain, "SELECT * FROM REACTIV WHERE R_code=?1");
         Plain cls(plain, "SELECT * FROM WARNCLASS WHERE R_class=?1");
         Plain place(plain, "SELECT * FROM STORAGE WHERE S_code =?1");
         Plain moves(plain, "SELECT BS_code,BS_isinput,BS_ioquant,BS_date,BS_comment FROM BALANSE WHERE R_code =?1");
-        Record(items, "information window lookup", Pairs(pairs, [&] { ++next; }, [&]() -> int64_t {
+        // The engine counts the items; the plain side reads every row, as the window's count did.
+        auto side = [&](bool convert) -> int64_t {
+            const int32_t c = code();
+            int64_t seen = 0;
+            if (convert) {
+                while (all.Step()) {
+                    ++seen;
+                    for (int k = 0; k < sqlite3_column_count(*all); ++k) sqlite3_column_text(*all, k);
+                }
+            } else {
+                if (counted.Step()) seen += counted.Int(0);
+                counted.Done();
+            }
+            sqlite3_bind_int(*one, 1, c);
+            int64_t clsNo = 0, placeNo = 0;
+            if (one.Step()) {
+                seen += convert ? static_cast<int64_t>(one.Text(1).size()) : 0;
+                clsNo = one.Int(7);
+                placeNo = one.Int(8);
+            }
+            one.Done();
+            sqlite3_bind_int64(*cls, 1, clsNo);
+            if (cls.Step()) seen += convert ? static_cast<int64_t>(cls.Text(1).size()) : 0;
+            cls.Done();
+            sqlite3_bind_int64(*place, 1, placeNo);
+            if (place.Step()) seen += convert ? static_cast<int64_t>(place.Text(1).size()) : 0;
+            place.Done();
+            sqlite3_bind_int(*moves, 1, c);
+            while (moves.Step()) {
+                ++seen;
+                if (convert) {
+                    moves.Quant(2);
+                    moves.Date(3);
+                    moves.Text(4);
+                } else {
+                    moves.Raw(2);
+                    moves.Raw(3);
+                    moves.Raw(4);
+                }
+            }
+            return seen;
+        };
+        record("information window lookup", Rounds(key("info"), pairs, [&] { ++next; }, [&]() -> int64_t {
                    const int32_t c = code();
                    reopen(q1, "SELECT * FROM REACTIV");
                    int64_t seen = q1.RecordCount();
@@ -295,37 +402,7 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                                   catalogue::IntCondition(c));
                    seen += q4.RecordCount();
                    return seen;
-               }, [&]() -> int64_t {
-                   const int32_t c = code();
-                   int64_t seen = 0;
-                   // The count step reads every row and converts none, on both sides.
-                   while (all.Step()) {
-                       ++seen;
-                       for (int k = 0; k < sqlite3_column_count(*all); ++k) sqlite3_column_text(*all, k);
-                   }
-                   sqlite3_bind_int(*one, 1, c);
-                   int64_t clsNo = 0, placeNo = 0;
-                   if (one.Step()) {
-                       seen += one.Text(1).size();
-                       clsNo = one.Int(7);
-                       placeNo = one.Int(8);
-                   }
-                   one.Done();
-                   sqlite3_bind_int64(*cls, 1, clsNo);
-                   if (cls.Step()) seen += cls.Text(1).size();
-                   cls.Done();
-                   sqlite3_bind_int64(*place, 1, placeNo);
-                   if (place.Step()) seen += place.Text(1).size();
-                   place.Done();
-                   sqlite3_bind_int(*moves, 1, c);
-                   while (moves.Step()) {
-                       ++seen;
-                       moves.Quant(2);
-                       moves.Date(3);
-                       moves.Text(4);
-                   }
-                   return seen;
-               }));
+               }, [&] { return side(true); }, [&] { return side(false); }, false));
     }
 
     // The web name search.
@@ -333,7 +410,7 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
     if (wanted("search")) {
         Plain search(plain, "SELECT R_code,R_name,R_comment FROM REACTIV WHERE LOWER(R_name) LIKE ?1");
         const std::string pattern = text::ToUtf8(catalogue::NameSearchPattern(typed));
-        Record(items, "web name search", Pairs(pairs, [] {}, [&]() -> int64_t {
+        record("web name search", Rounds(key("search"), pairs, [] {}, [&]() -> int64_t {
                    return static_cast<int64_t>(Count(WholePage([&](http::ResponseInfo& r) { web::NameSearchPage(alias, typed, r); }), "<tr><td>") - 1);
                }, [&]() -> int64_t {
                    sqlite3_bind_text(*search, 1, pattern.c_str(), -1, SQLITE_STATIC);
@@ -345,6 +422,11 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                        out.End();
                    }
                    return out.rows;
+               }, [&]() -> int64_t {
+                   sqlite3_bind_text(*search, 1, pattern.c_str(), -1, SQLITE_STATIC);
+                   int64_t rows = 0, sum = 0;
+                   for (; search.Step(); ++rows) sum += search.Raw(0) + search.Raw(1) + search.Raw(2);
+                   return sum >= 0 ? rows : -1;
                }));
     }
 
@@ -361,21 +443,28 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
         }
         return out.rows;
     };
+    auto itemsEngine = [&]() -> int64_t {
+        int64_t rows = 0, sum = 0;
+        for (; everyItem.Step(); ++rows)
+            for (int c = 0; c < 9; ++c) sum += everyItem.Raw(c);
+        return sum >= 0 ? rows : -1;
+    };
     if (wanted("plan-page"))
-        Record(items, "web plan page", Pairs(pairs, [] {}, [&]() -> int64_t {
+        record("web plan page", Rounds(key("plan-page"), pairs, [] {}, [&]() -> int64_t {
                    return static_cast<int64_t>(Count(WholePage([&](http::ResponseInfo& r) { web::PlanPage(alias, r); }), "</tr><tr>") - 1);
-               }, itemsPlain));
+               }, itemsPlain, itemsEngine));
     if (wanted("plan-window")) {
         db::Query query;
         query.SetDatabaseName(alias);
-        Record(items, "purchase plan window", Pairs(pairs, [] {}, [&]() -> int64_t {
+        record("purchase plan window", Rounds(key("plan-window"), pairs, [] {}, [&]() -> int64_t {
                    const auto page = reports::PurchasePlanPage(query, reports::PlanColumns{true, true});
                    return page ? static_cast<int64_t>(Count(*page, "</tr><tr>") - 1) : 0;
-               }, itemsPlain));
+               }, itemsPlain, itemsEngine));
     }
 
     // The year of outgoing movements: the web page names each movement's item by the last row of its
-    // code, the report window by the first.
+    // code, the report window by the first. The engine names them by a plain join, which gives the
+    // same rows where codes are unique, as in the generated catalogues.
     const text::TDateTime today = text::DateOf(kNow);
     text::DateParts ago = text::DecodeDateTime(today);
     --ago.year;
@@ -385,12 +474,23 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
         sqlite3_bind_text(*p, 1, from.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(*p, 2, to.c_str(), -1, SQLITE_TRANSIENT);
     };
+    auto engineRows = [&](Plain& p, int columns) -> int64_t {
+        period(p);
+        int64_t rows = 0, sum = 0;
+        for (; p.Step(); ++rows)
+            for (int c = 0; c < columns; ++c) sum += p.Raw(c);
+        return sum >= 0 ? rows : -1;
+    };
     if (wanted("year-page")) {
         Plain year(plain,
                    "SELECT BS_code,BS_ioquant,R_code,(SELECT R_name FROM REACTIV r WHERE r.R_code=b.R_code ORDER BY rowid "
                    "DESC LIMIT 1),BS_date,BS_comment FROM BALANSE b WHERE (BS_date between ?1 and ?2) AND "
                    "(BS_isinput=False) ORDER BY BS_date");
-        Record(items, "web last-year page", Pairs(pairs, [] {}, [&]() -> int64_t {
+        Plain joined(plain,
+                     "SELECT b.BS_code,b.BS_ioquant,b.R_code,r.R_name,b.BS_date,b.BS_comment FROM BALANSE b "
+                     "LEFT JOIN REACTIV r ON r.R_code=b.R_code WHERE (b.BS_date between ?1 and ?2) AND "
+                     "(b.BS_isinput=False) ORDER BY b.BS_date");
+        record("web last-year page", Rounds(key("year-page"), pairs, [] {}, [&]() -> int64_t {
                    const std::string page = WholePage([&](http::ResponseInfo& r) { web::ConsumptionPage(alias, kNow, r); });
                    return static_cast<int64_t>(Count(page, "</tr><tr>") - 1);
                }, [&]() -> int64_t {
@@ -406,7 +506,7 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                        out.End();
                    }
                    return out.rows;
-               }));
+               }, [&] { return engineRows(joined, 6); }));
         // Peak memory while the page is written, against the page's size.
         // Memory freed by the runs before goes back to the system first, so the growth is this page's.
         malloc_trim(0);
@@ -424,14 +524,19 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
     if (wanted("report-window")) {
         db::Query moves, lookup;
         moves.SetDatabaseName(alias);
+        moves.SetUniDirectional(walkPeriod);
         lookup.SetDatabaseName(alias);
         Plain report(plain,
                      "SELECT b.BS_code,b.BS_ioquant,b.BS_date,b.BS_comment,r.R_name,r.R_comment,r.is_equipment "
                      "FROM BALANSE b LEFT JOIN REACTIV r ON r.rowid=(SELECT rowid FROM REACTIV WHERE R_code=b.R_code "
                      "ORDER BY rowid LIMIT 1) WHERE (b.BS_date between ?1 and ?2) AND (b.BS_isinput=False) "
                      "ORDER BY b.BS_date");
+        Plain joined(plain,
+                     "SELECT b.BS_code,b.BS_ioquant,b.BS_date,b.BS_comment,r.R_name,r.R_comment,r.is_equipment "
+                     "FROM BALANSE b LEFT JOIN REACTIV r ON r.R_code=b.R_code WHERE (b.BS_date between ?1 and ?2) AND "
+                     "(b.BS_isinput=False) ORDER BY b.BS_date");
         const reports::ReportColumns all{true, true, true, true, true};
-        Record(items, "consumption report window", Pairs(pairs, [] {}, [&]() -> int64_t {
+        record("consumption report window", Rounds(key("report-window"), pairs, [] {}, [&]() -> int64_t {
                    reports::LoadPeriod(moves, start, today);
                    const std::string page =
                        reports::ConsumptionReportPage(moves, lookup, start, today, all, reports::KindFilter::All);
@@ -449,19 +554,22 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                        out.End();
                    }
                    return out.rows;
-               }));
+               }, [&] { return engineRows(joined, 7); }));
     }
     if (wanted("chart")) {
         db::Query moves;
         moves.SetDatabaseName(alias);
+        moves.SetUniDirectional(walkPeriod);
         Plain chart(plain,
                     "SELECT R_code,BS_ioquant,BS_date FROM BALANSE WHERE (BS_date between ?1 and ?2) AND "
                     "(BS_isinput=False) ORDER BY BS_date");
         reports::ChartOptions options;
         options.table = true;
-        Record(items, "consumption chart", Pairs(pairs, [] {}, [&]() -> int64_t {
-                   const int found = reports::LoadPeriod(moves, start, today);
+        record("consumption chart", Rounds(key("chart"), pairs, [] {}, [&]() -> int64_t {
+                   reports::LoadPeriod(moves, start, today);
                    reports::ConsumptionChartPage(moves, start, today, options);
+                   // The chart walks the period to its end: the record number is the rows read.
+                   const int found = moves.RecNo();
                    moves.Close();
                    return found;
                }, [&]() -> int64_t {
@@ -474,9 +582,30 @@ void Sweep(long long items, const std::string& path, int pairs, const std::set<s
                        out.End();
                    }
                    return out.rows;
-               }));
+               }, [&] { return engineRows(chart, 3); }));
     }
     sqlite3_close(writer);
+}
+
+// A copy of the catalogue without any index, as a user's own file may be; made once and kept.
+std::string WithoutIndexes(const std::string& path) {
+    const std::string bare = path.substr(0, path.size() - std::strlen(".sqlite")) + "-noindex.sqlite";
+    if (std::filesystem::exists(bare)) return bare;
+    const std::string work = bare + ".new";
+    std::filesystem::copy_file(path, work, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(work.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    std::vector<std::string> names;
+    {
+        Plain list(db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL");
+        while (list.Step()) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*list, 0)));
+    }
+    for (const std::string& name : names)
+        Check(sqlite3_exec(db, ("DROP INDEX \"" + name + "\"").c_str(), nullptr, nullptr, nullptr), db);
+    Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+    std::filesystem::rename(work, bare);
+    return bare;
 }
 
 }  // namespace
@@ -485,23 +614,39 @@ int main(int argc, char** argv) {
     int pairs = 5;
     std::set<std::string> skip;
     std::vector<long long> sizes;
+    std::vector<std::string> variants = {"indexes", "no indexes"};
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         if (arg == "--pairs" && k + 1 < argc) {
-            pairs = std::max(5, std::atoi(argv[++k]));
+            pairs = std::max(1, std::atoi(argv[++k]));
         } else if (arg == "--skip" && k + 1 < argc) {
             std::stringstream list(argv[++k]);
             for (std::string job; std::getline(list, job, ',');) skip.insert(job);
+        } else if (arg == "--cap" && k + 1 < argc) {
+            capMs = 1000 * std::atof(argv[++k]);
+        } else if (arg == "--walk") {
+            walkPeriod = true;
+        } else if (arg == "--capped" && k + 1 < argc) {
+            std::stringstream list(argv[++k]);
+            for (std::string side; std::getline(list, side, ',');) capped.insert(side);
+        } else if (arg == "--indexes" && k + 1 < argc) {
+            const std::string which = argv[++k];
+            if (which == "with") variants = {"indexes"};
+            else if (which == "without") variants = {"no indexes"};
         } else {
             sizes.push_back(std::atoll(arg.c_str()));
         }
     }
-    if (sizes.empty()) sizes = {1000, 10000, 100000};
+    if (sizes.empty()) sizes = {2500, 10000, 25000, 100000};
 
     const std::string cache = std::string(VELMOR_BINARY_DIR) + "/bench-catalogues";
     std::filesystem::create_directories(cache);
+    struct Catalogue {
+        long long items;
+        std::string variant, alias, path;
+    };
+    std::vector<Catalogue> catalogues;
     std::string aliases;
-    std::vector<std::string> paths;
     for (long long n : sizes) {
         const std::string path = cache + "/items-" + std::to_string(n) + ".sqlite";
         if (!std::filesystem::exists(path)) {
@@ -513,35 +658,64 @@ int main(int argc, char** argv) {
             if (std::system(command.c_str()) != 0) return 1;
             std::printf("  made in %.1f s\n", Ms(t0, os::QueryPerformanceCounter()) / 1000);
         }
-        aliases += "BENCH" + std::to_string(n) + "=" + path + "\n";
-        paths.push_back(path);
+        for (const std::string& variant : variants) {
+            const bool bare = variant != "indexes";
+            const std::string alias = "BENCH" + std::to_string(n) + (bare ? "X" : "");
+            catalogues.push_back({n, variant, alias, bare ? WithoutIndexes(path) : path});
+            aliases += alias + "=" + catalogues.back().path + "\n";
+        }
     }
     char pattern[] = "/tmp/velmor-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     os::SetProgramFolder(folder);
     os::WriteFileAtomic(folder + "/velmor.aliases", aliases);
 
-    std::printf("\n%d pairs per job (21 for the entry lookup), ms; ratio = ours median / plain median\n", pairs);
-    std::printf("%8s  %-34s %10s %10s %10s %10s %7s\n", "items", "job", "ours min", "ours med", "plain min", "plain med",
-                "ratio");
-    for (size_t k = 0; k < sizes.size(); ++k) Sweep(sizes[k], paths[k], pairs, skip);
+    std::printf("\n%d rounds per job (21 for the entry lookup), ms; ratios of the medians\n", pairs);
+    std::printf("%8s  %-10s %-34s %10s %10s %10s %10s %7s %7s %7s\n", "items", "catalogue", "job", "ours min", "ours med",
+                "plain med", "engine med", "o/p", "o/e", "p/e");
+    for (const Catalogue& c : catalogues) Sweep(c.items, c.variant, c.alias, c.path, pairs, skip);
 
-    std::printf("\nthe sweep\n%-34s", "job");
-    for (long long n : sizes) std::printf(" | %8lld items: ours / plain / ratio", n);
-    std::printf("\n");
     std::vector<std::string> jobs;
     for (const Row& r : results)
         if (std::find(jobs.begin(), jobs.end(), r.job) == jobs.end()) jobs.push_back(r.job);
-    for (const std::string& job : jobs) {
-        std::printf("%-34s", job.c_str());
-        for (long long n : sizes) {
-            const auto r = std::find_if(results.begin(), results.end(), [&](const Row& x) { return x.items == n && x.job == job; });
-            if (r == results.end())
-                std::printf(" | %37s", "not run");
-            else
-                std::printf(" | %11.3f / %10.3f / %6.2f", r->ours.median, r->plain.median, r->ours.median / r->plain.median);
-        }
+    auto find = [&](long long n, const std::string& variant, const std::string& job) {
+        const auto r = std::find_if(results.begin(), results.end(),
+                                    [&](const Row& x) { return x.items == n && x.variant == variant && x.job == job; });
+        return r == results.end() ? nullptr : &*r;
+    };
+    for (const std::string& variant : variants) {
+        std::printf("\nthe sweep, %s (medians in ms: ours / plain / engine, then ours/plain and ours/engine)\n%-34s",
+                    variant.c_str(), "job");
+        for (long long n : sizes) std::printf(" | %8lld items %35s", n, "");
         std::printf("\n");
+        for (const std::string& job : jobs) {
+            std::printf("%-34s", job.c_str());
+            for (long long n : sizes) {
+                if (const Row* r = find(n, variant, job)) {
+                    const Sides& x = r->sides;
+                    std::printf(" | %s / %s / %s %s %s", Figure(x.ours.median, 9, 1).c_str(),
+                                Figure(x.plain.median, 9, 1).c_str(), Figure(x.engine.median, 9, 1).c_str(),
+                                Figure(x.ours.median / x.plain.median, 5, 2).c_str(),
+                                Figure(x.ours.median / x.engine.median, 5, 2).c_str());
+                } else
+                    std::printf(" | %50s", "not run");
+            }
+            std::printf("\n");
+        }
+        std::printf("\ngrowth from a quarter of the items to all of them, %s (ours / plain / engine)\n", variant.c_str());
+        for (const std::string& job : jobs) {
+            std::printf("%-34s", job.c_str());
+            for (long long n : sizes) {
+                const Row* quarter = find(n / 4, variant, job);
+                const Row* whole = find(n, variant, job);
+                if (n % 4 != 0 || !quarter || !whole) continue;
+                std::printf(" | %lld -> %lld: %s / %s / %s", n / 4, n,
+                            Figure(whole->sides.ours.median / quarter->sides.ours.median, 5, 2).c_str(),
+                            Figure(whole->sides.plain.median / quarter->sides.plain.median, 5, 2).c_str(),
+                            Figure(whole->sides.engine.median / quarter->sides.engine.median, 5, 2).c_str());
+            }
+            std::printf("\n");
+        }
     }
     std::filesystem::remove_all(folder);
     return 0;

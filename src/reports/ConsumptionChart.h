@@ -18,9 +18,9 @@ struct ChartOptions {
 };
 
 // The chart page over the period query, open on the outgoing movements of start..end in ascending
-// BS_date order, walked once from its first row on (a unidirectional query serves). Day d (1..N) covers the 24 hours that begin d days after the start; movements
-// within the first 24 hours count toward the scale but get no bar. A code text that is no integer
-// raises EConvertError.
+// BS_date order and walked from its first row to its end (a unidirectional one serves). Day d (1..N)
+// covers the 24 hours that begin d days after the start; movements within the first 24 hours count
+// toward the scale but get no bar. A code text that is no integer raises EConvertError.
 std::string ConsumptionChartPage(db::Query& period, text::TDateTime start, text::TDateTime end,
                                  const ChartOptions& options);
 

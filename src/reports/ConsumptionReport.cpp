@@ -1,7 +1,6 @@
 #include "reports/ConsumptionReport.h"
 
 #include <optional>
-#include <unordered_map>
 
 #include "catalogue/CatalogueTables.h"
 #include "platform/db/Database.h"
@@ -15,21 +14,13 @@ namespace {
 
 namespace f = catalogue::field;
 
-struct Item {
-    std::string name;
-    std::string comment;
-    bool isEquipment = false;
-};
-
-Item LookUp(db::Query& lookup, int32_t code) {
+// Leaves `lookup` open on the rows of one code, as a lookup per movement would have left it.
+void LookUp(db::Query& lookup, int32_t code) {
     lookup.Close();
     lookup.SQL.Clear();
-    lookup.SQL.Add("SELECT R_name,R_comment,is_equipment FROM REACTIV where R_code=" + catalogue::IntCondition(code));
+    lookup.SQL.Add("SELECT R_name,R_comment,is_equipment FROM REACTIV where R_code=:code");
+    lookup.ParamByName("code").SetAsInteger(code);
     lookup.Open();
-    if (lookup.RecordCount() == 0) return {};
-    lookup.First();
-    return {lookup.FieldByName(f::R_name).AsString(), lookup.FieldByName(f::R_comment).AsString(),
-            lookup.FieldByName(f::is_equipment).AsBoolean()};
 }
 
 bool Included(KindFilter filter, bool isEquipment) {
@@ -42,6 +33,30 @@ bool Included(KindFilter filter, bool isEquipment) {
 }
 
 }  // namespace
+
+std::unordered_map<int64_t, ItemText> ItemsByCode(const std::string& alias, SharedCode rule, bool withDetails) {
+    db::Query items;
+    items.SetDatabaseName(alias);
+    items.SetUniDirectional(true);
+    // Another type never equals a movement's integer code: the INTEGER column keeps whole numbers as integers.
+    items.SQL.Add(withDetails ? "SELECT R_code,R_name,R_comment,is_equipment FROM REACTIV" : "SELECT R_code,R_name FROM REACTIV");
+    items.SQL.Add("WHERE typeof(R_code)='integer' ORDER BY rowid");
+    items.Open();
+    std::unordered_map<int64_t, ItemText> byCode;
+    const db::Field& code = items.Fields(0);
+    const db::Field& name = items.Fields(1);
+    for (; !items.Eof(); items.Next()) {
+        const auto [at, added] = byCode.try_emplace(code.AsLargeInt());
+        if (!added && rule == SharedCode::FirstRow) continue;
+        ItemText& item = at->second;
+        item.name = name.AsString();
+        if (withDetails) {
+            item.comment = items.Fields(2).AsString();
+            item.isEquipment = items.Fields(3).AsBoolean();
+        }
+    }
+    return byCode;
+}
 
 std::string KindWord(bool isEquipment) { return isEquipment ? "оборудование" : "реактив"; }
 
@@ -90,11 +105,12 @@ std::vector<std::string> ReportHeader(const ReportColumns& columns) {
 
 std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
                                   const ReportColumns& columns, KindFilter filter) {
-    const bool any = !period.IsEmpty();
-    // The lookups read one snapshot, so an item looked up once stands for every movement of its code.
-    std::optional<db::ReadSnapshot> snapshot;
-    if (any) snapshot.emplace(lookup.DatabaseName());
-    std::unordered_map<int32_t, Item> items;
+    // The items and the last lookup read one snapshot, so the page names each item as one lookup would.
+    db::ReadSnapshot snapshot(lookup.DatabaseName());
+    period.First();
+    const auto items = period.Eof() ? std::unordered_map<int64_t, ItemText>()
+                                    : ItemsByCode(lookup.DatabaseName(), SharedCode::FirstRow, true);
+    const ItemText none;
     std::string page = ReportPageFrame::Head("Отчет по расходу реактивов/оборудования",
                                              "Отчет по расходам реактивов/оборудования",
                                              ReportPageFrame::Period{start, end}) +
@@ -105,17 +121,16 @@ std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TD
     const db::Field& noteField = period.FieldByName(f::BS_comment);
     const db::Field& numberField = period.FieldByName(f::BS_code);
     ReportPageFrame::Cells row;
-    int32_t lastCode = 0;
-    for (period.First(); !period.Eof(); period.Next()) {
+    std::optional<int32_t> lastCode;
+    for (; !period.Eof(); period.Next()) {
         const int32_t code = codeField.AsInteger();
         const int64_t quantity = quantityField.AsCurrency();
         const text::TDateTime date = dateField.AsDateTime();
         const std::string note = noteField.AsString();
         const int32_t number = numberField.AsInteger();
-        auto found = items.find(code);
-        if (found == items.end()) found = items.emplace(code, LookUp(lookup, code)).first;
         lastCode = code;
-        const Item& item = found->second;
+        const auto found = items.find(code);
+        const ItemText& item = found != items.end() ? found->second : none;
         row.clear();
         if (Included(filter, item.isEquipment)) {
             row.push_back(text::IntToStr(number));
@@ -128,8 +143,7 @@ std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TD
         }
         ReportPageFrame::AppendRow(page, row);
     }
-    // The lookup query ends on the last movement's item, as when every movement was looked up.
-    if (any) LookUp(lookup, lastCode);
+    if (lastCode) LookUp(lookup, *lastCode);
     page += ReportPageFrame::Foot("Отчет", os::Now());
     return page;
 }

@@ -2,7 +2,9 @@
 // The consumption report: the period query over the outgoing movements and the report page built
 // from it, one table row per movement. The window owns the two queries; they arrive here with the
 // alias already given.
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/Regional.h"
@@ -25,6 +27,22 @@ struct ReportColumns {
     bool kind = true;
 };
 
+// An item as the consumption pages name it.
+struct ItemText {
+    std::string name;
+    std::string comment;
+    bool isEquipment = false;
+};
+
+// Which row names the code where several REACTIV rows share one.
+enum class SharedCode { FirstRow, LastRow };
+
+// Every item of the alias by its code, read in one walk of REACTIV in record order: a page that
+// names each movement's item looks it up here at memory cost instead of querying the table per
+// code, which without an index on R_code is a scan each. Only rows whose code is an integer can
+// match a movement; the comment and the kind are read when asked for.
+std::unordered_map<int64_t, ItemText> ItemsByCode(const std::string& alias, SharedCode rule, bool withDetails);
+
 // The kind word of the report and the plan.
 std::string KindWord(bool isEquipment);
 
@@ -37,10 +55,10 @@ int CountPeriod(db::Query& counter, text::TDateTime start, text::TDateTime end);
 
 std::vector<std::string> ReportHeader(const ReportColumns& columns);
 
-// The whole report page over the open period query (walked once, from its first row on, so a
-// unidirectional query serves), dated now. Each movement's item is looked up on
-// `lookup` by its code; the first row found counts, no row gives empty texts and a reagent. The
-// lookups read one snapshot, each code once; `lookup` ends on the last movement's item.
+// The whole report page over the open period query (walked from its first row to its end, so a
+// unidirectional one serves), dated now. Each movement's item is the first REACTIV row with its code;
+// no row gives empty texts and a reagent. The items are read in one snapshot; `lookup` ends open on
+// the last movement's item.
 std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
                                   const ReportColumns& columns, KindFilter filter);
 

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include "catalogue/CatalogueTables.h"
 #include "platform/Exception.h"
@@ -198,9 +197,8 @@ void ConsumptionPage(const std::string& alias, text::TDateTime now, http::Respon
                                  "Отчет по расходам реактивов/оборудования", ReportPageFrame::Period{start, today}) +
            ReportPageFrame::TableHead(
                {"Код операции", "Кол-во (гр или шт)", "Код предмета", "Название", "Дата", "Примечания"});
-    // The page reads one snapshot, so each code's name is looked up once.
-    std::unordered_map<int32_t, std::string> names;
-    PageQuery item(database, "SELECT R_name FROM REACTIV WHERE R_code=:code ORDER BY rowid DESC LIMIT 1");
+    // The page reads one snapshot, so the item table read once names every movement.
+    const auto items = reports::ItemsByCode(database.Alias(), reports::SharedCode::LastRow, false);
     const db::Field& number = moves.FieldByName(f::BS_code);
     const db::Field& quantity = moves.FieldByName(f::BS_ioquant);
     const db::Field& code = moves.FieldByName(f::R_code);
@@ -208,18 +206,11 @@ void ConsumptionPage(const std::string& alias, text::TDateTime now, http::Respon
     const db::Field& note = moves.FieldByName(f::BS_comment);
     ReportPageFrame::Cells row(6);
     for (; !moves.Eof(); moves.Next()) {
-        const int32_t itemCode = code.AsInteger();
-        auto name = names.find(itemCode);
-        if (name == names.end()) {
-            item.Close();
-            item.ParamByName("code").SetAsInteger(itemCode);
-            item.Open();
-            name = names.emplace(itemCode, item.IsEmpty() ? std::string() : item.Fields(0).AsString()).first;
-        }
+        const auto item = items.find(code.AsInteger());
         row[0] = number.AsString();
         row[1] = text::QuantToStr(quantity.AsCurrency());
         row[2] = code.AsString();
-        row[3] = name->second;
+        row[3] = item != items.end() ? item->second.name : std::string();
         row[4] = text::DateToStr(date.AsDateTime());
         row[5] = note.AsString();
         ReportPageFrame::AppendRow(body, row);

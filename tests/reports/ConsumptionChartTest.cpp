@@ -68,6 +68,23 @@ TEST_F(ConsumptionChart, BarsPerDayScaledToTheLargestSingleMovement) {
         << "an empty day names the date on which it begins";
 }
 
+TEST_F(ConsumptionChart, AUnidirectionalPeriodGivesTheSameChart) {
+    // The window may walk the period row by row instead of holding it; the chart must not read its
+    // record count, which then counts only the rows read so far.
+    Move(1, 7, 10, "2026-03-02 13:00:00");
+    Move(2, 12, 5, "2026-03-03 13:00:00");
+    Move(3, 7, 5, "2026-03-03 15:00:00");
+    ChartOptions options;
+    options.table = true;
+    const std::string expected =
+        Chart("01.03.2026", "03.03.2026", Bar("02.03.2026", "7 ", 10, 201, 400) + Bar("03.03.2026", "12 7 ", 10, 201, 400),
+              Table(Cells({"02.03.2026", "10"}) + Cells({"03.03.2026", "10"})));
+    EXPECT_EQ(Page(At(2026, 3, 1, 12), At(2026, 3, 3, 15), options), expected);
+    period.Close();
+    period.SetUniDirectional(true);
+    EXPECT_EQ(Page(At(2026, 3, 1, 12), At(2026, 3, 3, 15), options), expected);
+}
+
 TEST_F(ConsumptionChart, QuantitiesRoundHalvesToEvenAndADaySumMayRiseAboveTheScale) {
     Move(1, 3, 3.5, "2026-03-02 13:00:00");   // 4
     Move(2, 3, 2.5, "2026-03-03 13:00:00");   // 2

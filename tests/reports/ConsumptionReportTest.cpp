@@ -100,4 +100,50 @@ TEST_F(ConsumptionReport, FirstItemRowOfACodeCountsAndQuantitiesFollowTheRegiona
                      Cells({"1", "12.5", "Первый", "оборудование"}) + Cells({"2", "0.0001", "Первый", "оборудование"})));
 }
 
+TEST_F(ConsumptionReport, SameRowsWithAndWithoutIndexesAndOnAUnidirectionalPeriod) {
+    Item(7, "Первый семь", "первая строка", false);
+    Item(12, "Весы", "", true);
+    Item(7, "Второй семь", "вторая строка", true);
+    catalogue.Exec("INSERT INTO REACTIV (R_code,R_name,is_equipment) VALUES (NULL,'Без кода',1)");
+    Item(0, "Нулевой", "", false);
+    Item(12, "Весы вторые", "", false);
+    Move(1, 12, 1, "2026-03-02 10:00:00");
+    Move(2, 7, 2, "2026-03-02 11:00:00");
+    Move(3, 99, 3, "2026-03-03 10:00:00");
+    Move(4, 0, 4, "2026-03-03 11:00:00");
+    Move(5, 7, 5, "2026-03-04 10:00:00");
+    const ReportColumns columns{true, true, false, false, true};
+    // The first row of a code names it; a row without a code names nothing, not even code 0.
+    const std::string expected = Report(
+        Cells({"Код операции", "Кол-во (гр или шт)", "Название", "Комментарий", "Тип предмета"}) +
+        Cells({"1", "1", "Весы", "", "оборудование"}) + Cells({"2", "2", "Первый семь", "первая строка", "реактив"}) +
+        Cells({"3", "3", "", "", "реактив"}) + Cells({"4", "4", "Нулевой", "", "реактив"}) +
+        Cells({"5", "5", "Первый семь", "первая строка", "реактив"}));
+
+    struct Case {
+        const char* name;
+        const char* change;  // to the catalogue, before the page
+        bool unidirectional;
+    };
+    const Case cases[] = {
+        {"the shipped indexes", "", false},
+        {"read row by row", "", true},
+        {"no index on the item code", "DROP INDEX REACTIV_R_code", false},
+        {"no index at all", "DROP INDEX BALANSE_BS_date", false},
+        {"no index at all, row by row", "DROP INDEX BALANSE_R_code", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.change) catalogue.Exec(c.change);
+        period.Close();
+        period.SetUniDirectional(c.unidirectional);
+        EXPECT_EQ(Page(At(2026, 3, 1, 14), At(2026, 3, 5, 14), columns, KindFilter::All), expected);
+        // The lookup query stays on the last movement's item, its first row first.
+        ASSERT_TRUE(lookup.Active());
+        lookup.First();
+        EXPECT_EQ(lookup.FieldByName("R_name").AsString(), "Первый семь");
+        EXPECT_EQ(lookup.RecordCount(), 2);
+    }
+}
+
 }  // namespace

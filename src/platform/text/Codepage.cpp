@@ -1,95 +1,166 @@
 #include "platform/text/Codepage.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <stdexcept>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace text {
 namespace {
 
-// One conversion descriptor per thread and direction: opening one costs far more than a conversion,
-// and the database layer converts every text it reads.
-class Descriptor {
-public:
-    Descriptor(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Descriptor() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    iconv_t Get() {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        return cd_;
-    }
+// The code points of bytes 0x80 to 0xBF; 0 where the code page has no character (0x98). Bytes 0xC0
+// to 0xFF are А..я, U+0410 to U+044F, and bytes below 0x80 are ASCII.
+constexpr std::array<uint16_t, 64> kHighHalf = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0000, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
 
-private:
-    iconv_t cd_;
-};
-
-std::string Convert(std::string_view in, iconv_t cd, char replacement) {
-    std::string out;
-    out.resize(in.size() * 4 + 16);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-            size_t used = out.size() - dstLeft;
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dstLeft = out.size() - used;
-            continue;
-        }
-        // Invalid input, or a character the target lacks: skip one character (a whole UTF-8 sequence
-        // when it is one) and put the replacement in its place.
-        size_t skip = 1;
-        if (replacement == '?') {
-            const auto lead = static_cast<unsigned char>(*src);
-            size_t len = lead >= 0xC0 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF8 ? 4 : 1;
-            if (len <= srcLeft) {
-                bool sequence = true;
-                for (size_t k = 1; k < len; ++k)
-                    if ((static_cast<unsigned char>(src[k]) & 0xC0) != 0x80) sequence = false;
-                if (sequence) skip = len;
-            }
-        }
-        src += skip;
-        srcLeft -= skip;
-        if (dstLeft == 0) {
-            size_t used = out.size();
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dstLeft = out.size() - used;
-        }
-        *dst++ = replacement;
-        --dstLeft;
-    }
-    out.resize(out.size() - dstLeft);
-    return out;
+constexpr uint32_t CodePoint(unsigned char c) {
+    return c < 0x80 ? c : c >= 0xC0 ? 0x0410u + (c - 0xC0u) : kHighHalf[c - 0x80u];
 }
 
-bool IsAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
+// Each byte's UTF-8 form: its length and up to three bytes. A byte without a character reads as "?".
+struct Utf8Form {
+    uint8_t length;
+    char bytes[3];
+};
+
+constexpr std::array<Utf8Form, 256> MakeUtf8Forms() {
+    std::array<Utf8Form, 256> forms{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const uint32_t cp = CodePoint(static_cast<unsigned char>(b));
+        Utf8Form& f = forms[b];
+        if (b >= 0x80 && cp == 0) {
+            f = {1, {'?', 0, 0}};
+        } else if (cp < 0x80) {
+            f = {1, {static_cast<char>(cp), 0, 0}};
+        } else if (cp < 0x800) {
+            f = {2, {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F)), 0}};
+        } else {
+            f = {3, {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+                     static_cast<char>(0x80 | (cp & 0x3F))}};
+        }
+    }
+    return forms;
+}
+
+constexpr std::array<Utf8Form, 256> kUtf8Forms = MakeUtf8Forms();
+
+// The code page's characters outside ASCII and А..я, by code point, for the way back.
+struct Reverse {
+    uint16_t codePoint;
+    uint8_t byte;
+};
+
+constexpr std::array<Reverse, 63> MakeReverse() {
+    std::array<Reverse, 63> reverse{};
+    size_t n = 0;
+    for (unsigned b = 0x80; b < 0xC0; ++b)
+        if (kHighHalf[b - 0x80] != 0) reverse[n++] = {kHighHalf[b - 0x80], static_cast<uint8_t>(b)};
+    std::sort(reverse.begin(), reverse.end(), [](Reverse a, Reverse b) { return a.codePoint < b.codePoint; });
+    return reverse;
+}
+
+constexpr std::array<Reverse, 63> kReverse = MakeReverse();
+
+char ByteOf(uint32_t cp) {
+    if (cp >= 0x0410 && cp <= 0x044F) return static_cast<char>(cp - 0x0410 + 0xC0);
+    const auto found = std::lower_bound(kReverse.begin(), kReverse.end(), cp,
+                                        [](Reverse r, uint32_t value) { return r.codePoint < value; });
+    return found != kReverse.end() && found->codePoint == cp ? static_cast<char>(found->byte) : '?';
+}
+
+bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Reads one well-formed UTF-8 character of two to four bytes at s[i] (no overlong form, no surrogate,
+// nothing above U+10FFFF); 0 when there is none.
+size_t ReadCharacter(std::string_view s, size_t i, uint32_t& cp) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const size_t left = s.size() - i;
+    const unsigned char lead = at(0);
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (left < 2 || !Continuation(at(1))) return 0;
+        cp = (lead & 0x1Fu) << 6 | (at(1) & 0x3Fu);
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !Continuation(at(1)) || !Continuation(at(2))) return 0;
+        cp = (lead & 0x0Fu) << 12 | (at(1) & 0x3Fu) << 6 | (at(2) & 0x3Fu);
+        return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !Continuation(at(1)) || !Continuation(at(2)) || !Continuation(at(3))) return 0;
+        cp = (lead & 0x07u) << 18 | (at(1) & 0x3Fu) << 12 | (at(2) & 0x3Fu) << 6 | (at(3) & 0x3Fu);
+        return cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
+    }
+    return 0;
+}
+
+// How much of a malformed sequence one "?" stands for: the whole of it when its lead byte and the
+// continuation bytes that the lead announces are all there, else its first byte.
+size_t MalformedLength(std::string_view s, size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const size_t length = lead >= 0xC0 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF8 ? 4 : 1;
+    if (length > s.size() - i) return 1;
+    for (size_t k = 1; k < length; ++k)
+        if (!Continuation(static_cast<unsigned char>(s[i + k]))) return 1;
+    return length;
+}
+
+size_t AsciiPrefix(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
 }
 
 }  // namespace
 
 std::string ToUtf8(std::string_view cp1251) {
-    if (IsAscii(cp1251)) return std::string(cp1251);
-    thread_local Descriptor descriptor("UTF-8", "CP1251");
-    return Convert(cp1251, descriptor.Get(), '?');
+    const size_t ascii = AsciiPrefix(cp1251);
+    if (ascii == cp1251.size()) return std::string(cp1251);
+    std::string out;
+    out.resize(ascii + (cp1251.size() - ascii) * 3);
+    char* to = out.data() + ascii;
+    std::copy_n(cp1251.data(), ascii, out.data());
+    for (size_t i = ascii; i < cp1251.size(); ++i) {
+        const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(cp1251[i])];
+        to[0] = form.bytes[0];
+        to[1] = form.bytes[1];
+        to[2] = form.bytes[2];
+        to += form.length;
+    }
+    out.resize(static_cast<size_t>(to - out.data()));
+    return out;
 }
 
 std::string FromUtf8(std::string_view utf8) {
-    if (IsAscii(utf8)) return std::string(utf8);
-    thread_local Descriptor descriptor("CP1251", "UTF-8");
-    return Convert(utf8, descriptor.Get(), '?');
+    const size_t ascii = AsciiPrefix(utf8);
+    if (ascii == utf8.size()) return std::string(utf8);
+    std::string out;
+    out.resize(utf8.size());  // never longer than its UTF-8 form
+    std::copy_n(utf8.data(), ascii, out.data());
+    char* to = out.data() + ascii;
+    for (size_t i = ascii; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            *to++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        const size_t length = ReadCharacter(utf8, i, cp);
+        if (length == 0) {
+            *to++ = '?';
+            i += MalformedLength(utf8, i);
+            continue;
+        }
+        // Tag characters (U+E0000 to U+E007F) only mark up the text around them: they are dropped.
+        if (cp >> 7 != 0xE0000 >> 7) *to++ = ByteOf(cp);
+        i += length;
+    }
+    out.resize(static_cast<size_t>(to - out.data()));
+    return out;
 }
 
 std::string LowerCase(std::string_view s) {

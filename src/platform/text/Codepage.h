@@ -5,9 +5,11 @@
 
 namespace text {
 
-// Windows-1251 bytes to UTF-8.
+// Windows-1251 bytes to UTF-8; the one byte without a character (0x98) becomes "?".
 std::string ToUtf8(std::string_view cp1251);
-// UTF-8 to Windows-1251; a character the code page lacks becomes "?".
+// UTF-8 to Windows-1251; a character the code page lacks becomes "?", and so does a malformed
+// sequence: its lead byte with the continuation bytes it announces where they are all there, else
+// the one byte. Tag characters (U+E0000 to U+E007F) are dropped.
 std::string FromUtf8(std::string_view utf8);
 
 // Letter case of Windows-1251 text, Cyrillic included.

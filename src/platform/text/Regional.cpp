@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/Exception.h"
 #include "platform/text/Codepage.h"
@@ -43,10 +42,18 @@ bool ValidDate(int y, int m, int d) {
     return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
-std::string Pad(int v, int width) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", width, v);
-    return buf;
+// Appends a date part in decimal, at least `width` digits with leading zeros. Dates are written for
+// every row of a report, so the digits are written here rather than formatted.
+void AppendNumber(std::string& out, unsigned v, int width) {
+    char digits[12];
+    char* const end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (end - at < width) *--at = '0';
+    out.append(at, end);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -186,19 +193,20 @@ TDateTime DateOf(TDateTime t) {
 std::string FormatDateTime(std::string_view f, TDateTime t) {
     const DateParts p = DecodeDateTime(t);
     std::string out;
+    out.reserve(f.size() + 4);
     for (size_t i = 0; i < f.size();) {
         char c = f[i];
         size_t n = 1;
         while (i + n < f.size() && f[i + n] == c) ++n;
         switch (c) {
-            case 'd': out += n >= 2 ? Pad(p.day, 2) : std::to_string(p.day); break;
-            case 'M': out += n >= 2 ? Pad(p.month, 2) : std::to_string(p.month); break;
-            case 'y': out += n >= 3 ? Pad(p.year, 4) : Pad(p.year % 100, 2); break;
+            case 'd': AppendNumber(out, p.day, n >= 2 ? 2 : 1); break;
+            case 'M': AppendNumber(out, p.month, n >= 2 ? 2 : 1); break;
+            case 'y': n >= 3 ? AppendNumber(out, p.year, 4) : AppendNumber(out, p.year % 100, 2); break;
             case 'H':
-            case 'h': out += n >= 2 ? Pad(p.hour, 2) : std::to_string(p.hour); break;
-            case 'm': out += n >= 2 ? Pad(p.minute, 2) : std::to_string(p.minute); break;
-            case 's': out += n >= 2 ? Pad(p.second, 2) : std::to_string(p.second); break;
-            case 'z': out += n >= 3 ? Pad(p.msec, 3) : std::to_string(p.msec); break;
+            case 'h': AppendNumber(out, p.hour, n >= 2 ? 2 : 1); break;
+            case 'm': AppendNumber(out, p.minute, n >= 2 ? 2 : 1); break;
+            case 's': AppendNumber(out, p.second, n >= 2 ? 2 : 1); break;
+            case 'z': AppendNumber(out, p.msec, n >= 3 ? 3 : 1); break;
             case '/': out.append(n, Regional().DateSeparator); break;
             case ':': out.append(n, Regional().TimeSeparator); break;
             case '"':
@@ -259,9 +267,23 @@ TDateTime StrToDate(std::string_view s) {
 
 std::string ToIso(TDateTime t) {
     DateParts p = DecodeDateTime(t);
-    std::string s = Pad(p.year, 4) + "-" + Pad(p.month, 2) + "-" + Pad(p.day, 2) + " " + Pad(p.hour, 2) + ":" +
-                    Pad(p.minute, 2) + ":" + Pad(p.second, 2);
-    if (p.msec) s += "." + Pad(p.msec, 3);
+    std::string s;
+    s.reserve(23);
+    AppendNumber(s, p.year, 4);
+    s += '-';
+    AppendNumber(s, p.month, 2);
+    s += '-';
+    AppendNumber(s, p.day, 2);
+    s += ' ';
+    AppendNumber(s, p.hour, 2);
+    s += ':';
+    AppendNumber(s, p.minute, 2);
+    s += ':';
+    AppendNumber(s, p.second, 2);
+    if (p.msec) {
+        s += '.';
+        AppendNumber(s, p.msec, 3);
+    }
     return s;
 }
 
