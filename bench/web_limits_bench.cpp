@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "Loopback.h"
 #include "ProcStatus.h"
 #include "platform/http/HttpServer.h"
 
@@ -42,26 +43,6 @@ void PrintMemory(const char* when, long baseKiB) {
     std::fflush(stdout);
 }
 
-int ConnectFrom(uint16_t port, const std::string& local, int timeoutSeconds = 120) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    timeval tv{timeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, local.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) < 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 bool SendAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -108,7 +89,7 @@ void Posts() {
     const auto t0 = Clock::now();
     for (int i = 0; i < Clients; ++i)
         clients.emplace_back([&, i] {
-            const int fd = ConnectFrom(server.LocalPort(), "127.0.0." + std::to_string(1 + i % 4));
+            const int fd = bench::ConnectFrom(server.LocalPort(), "127.0.0." + std::to_string(1 + i % 4), 120);
             if (fd < 0) return;
             SendAll(fd, request);
             status[i] = ReadStatus(fd);
@@ -127,7 +108,7 @@ void Posts() {
 // Sends the head and then filler until everything went or the server closed the connection.
 void Flood(uint16_t port, const char* what, const std::string& head, char filler, size_t total, const std::string& tail,
            long base) {
-    const int fd = ConnectFrom(port, "127.0.0.1");
+    const int fd = bench::ConnectFrom(port, "127.0.0.1", 120);
     if (fd < 0) return;
     const auto t0 = Clock::now();
     const std::string piece(64 * 1024, filler);
@@ -177,7 +158,7 @@ void NonReading() {
     ResetPeak();
     std::vector<int> clients;
     for (int i = 0; i < 8; ++i) {
-        const int fd = ConnectFrom(server.LocalPort(), "127.0.0.1");
+        const int fd = bench::ConnectFrom(server.LocalPort(), "127.0.0.1", 120);
         SendAll(fd, "GET /big HTTP/1.1\r\nHost: localhost\r\n\r\n");
         clients.push_back(fd);
     }
@@ -205,21 +186,21 @@ void Abandoned() {
     const uint16_t port = server.LocalPort();
     const auto t0 = Clock::now();
     for (int i = 0; i < 2048; ++i) {
-        const int fd = ConnectFrom(port, "127.0.0." + std::to_string(1 + i % 8));
+        const int fd = bench::ConnectFrom(port, "127.0.0." + std::to_string(1 + i % 8), 120);
         if (fd < 0) continue;
         SendAll(fd, "GET /abandoned HTTP/1.1\r\nHost: localhost\r\n\r\n");
         ::close(fd);
     }
     std::printf("2,048 requests sent and abandoned in %.0f ms\n", Ms(Clock::now() - t0));
     const auto t1 = Clock::now();
-    const int fd = ConnectFrom(port, "127.0.0.100", 300);
+    const int fd = bench::ConnectFrom(port, "127.0.0.100", 300);
     SendAll(fd, "GET /normal HTTP/1.1\r\nHost: localhost\r\n\r\n");
     const int status = ReadStatus(fd);
     ::close(fd);
     std::printf("a normal request then: answer %d after %.0f ms; the abandoned ones ran %d times so far\n", status,
                 Ms(Clock::now() - t1), runs.load());
     for (int i = 0; i < 2048; ++i) {
-        const int c = ConnectFrom(port, "127.0.0." + std::to_string(1 + i % 8));
+        const int c = bench::ConnectFrom(port, "127.0.0." + std::to_string(1 + i % 8), 120);
         if (c < 0) continue;
         SendAll(c, "GET /abandoned HTTP/1.1\r\nHost: localhost\r\n\r\n");
         ::close(c);

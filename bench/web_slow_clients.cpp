@@ -24,35 +24,17 @@
 #include <thread>
 #include <vector>
 
+#include "Loopback.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int ConnectFrom(uint16_t port, const std::string& local, int timeoutSeconds) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    timeval tv{timeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, local.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) < 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // One request; the time to the end of the answer, or a negative value when no answer came.
 double Ask(uint16_t port, const std::string& path) {
     const auto start = Clock::now();
-    const int fd = ConnectFrom(port, "127.0.0.250", 150);
+    const int fd = bench::ConnectFrom(port, "127.0.0.250", 150);
     if (fd < 0) return -1;
     const std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
     bool answered = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
@@ -138,7 +120,7 @@ int main(int argc, char** argv) {
                 if (s.next > now) continue;
                 if (s.fd < 0) {
                     // At most one new connection a second per slot, like a patient attacker.
-                    s.fd = ConnectFrom(port, s.address, 1);
+                    s.fd = bench::ConnectFrom(port, s.address, 1);
                     ++connects;
                     if (s.fd >= 0 && ::send(s.fd, start.data(), start.size(), MSG_NOSIGNAL) < 0) {
                         ::close(s.fd);

@@ -4,94 +4,32 @@
 // tools are not installed.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/StringList.h"
 #include "settings/SettingsStore.h"
 #include "support/TempFolder.h"
-
-extern char** environ;
+#include "support/XSession.h"
 
 namespace {
 
-// A helper program, ended with the test.
-class Process {
-public:
-    Process(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0) env.push_back(entry);
-        }
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    }
-    ~Process() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    bool Started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* out = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        while (size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
-        ::pclose(out);
-    }
-    return text;
-}
-
-bool Installed(const char* tool) { return !Output(std::string("command -v ") + tool).empty(); }
-
-// Waits for a condition; the limit only ends a hang.
-template <class F>
-bool Eventually(F done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+using xsession::Eventually;
+using xsession::Installed;
+using xsession::Output;
+using xsession::Process;
 
 TEST(Tray, StartInTrayAndMinimiseHideTheWindowBehindAnIconWhoseClickBringsItBackWithTheLogin) {
     for (const char* tool : {"Xvfb", "trayer", "xdotool", "xwininfo"})
         if (!Installed(tool)) GTEST_SKIP() << "no notification area can run here: " << tool << " is not installed";
 
-    int number = 150;
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-        ++number;
-    const std::string display = ":" + std::to_string(number);
-    const std::string x = "DISPLAY=" + display;
-    Process server({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
-    ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); }));
+    const xsession::Display display("800x600x24", false);
+    ASSERT_TRUE(display.Ready());
+    const std::string x = display.Env();
     const std::string tree = x + " xwininfo -root -tree";
     Process area({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24"}, {x});
     ASSERT_TRUE(Eventually([&] { return Output(tree).find("(\"panel\" \"trayer\")") != std::string::npos; }));

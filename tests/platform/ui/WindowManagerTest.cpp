@@ -12,7 +12,7 @@
 #include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/StringList.h"
-#include "platform/ui/XSession.h"
+#include "support/XSession.h"
 #include "settings/SettingsStore.h"
 #include "support/TempFolder.h"
 

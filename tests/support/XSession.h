@@ -1,6 +1,6 @@
 #pragma once
-// A private X display with the openbox window manager, for tests that run the program under a real
-// window manager and look at its windows with the X tools.
+// A private X display, with the openbox window manager where a test wants one, for tests that run the
+// program under a real X server and look at its windows with the X tools.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -75,7 +75,7 @@ bool Eventually(F done, std::chrono::seconds limit = std::chrono::seconds(30)) {
     return true;
 }
 
-// Xvfb on a free display number with openbox managing it.
+// Xvfb on a free display number, managed by openbox unless the test runs without a window manager.
 class Display {
 public:
     // The tools that are missing, empty when the session can run.
@@ -86,12 +86,12 @@ public:
         return missing;
     }
 
-    Display() {
+    explicit Display(const std::string& screen = "1280x1024x24", bool windowManager = true) {
         // The server takes a free display number itself and writes it once it is ready, so tests
         // running side by side never share one.
         int ready[2];
         if (pipe(ready) != 0) return;
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
                         std::vector<std::string>{}, ready[1]);
         close(ready[1]);
         std::string number;
@@ -100,6 +100,10 @@ public:
         close(ready[0]);
         if (number.empty()) return;
         name_ = ":" + number;
+        if (!windowManager) {
+            ready_ = true;
+            return;
+        }
         manager_.emplace(std::vector<std::string>{"openbox"}, std::vector<std::string>{Env()});
         ready_ = Eventually([&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
     }
