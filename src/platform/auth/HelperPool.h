@@ -19,8 +19,8 @@ public:
     static constexpr size_t Most = 16;         // running at once; further checks wait for one
     static constexpr int ChecksPerHelper = 250;  // the mechanism keeps some memory per check
     // A successor starts this many checks before its helper retires, so it has loaded the mechanism
-    // (a tenth of a second and more) by the time it is needed.
-    static constexpr int SuccessorLead = 25;
+    // (a tenth of a second and more, while a check takes about a millisecond) by the time it is needed.
+    static constexpr int SuccessorLead = 125;
 
     static HelperPool& Instance();
 
