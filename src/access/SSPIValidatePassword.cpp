@@ -183,9 +183,38 @@ void SetIdentityPart(const std::string& value, const unsigned char*& text, uint3
     length = static_cast<uint32_t>(value.size());
 }
 
+SEC_WINNT_AUTH_IDENTITY_A Identity(const std::string& domain, const std::string& user, const std::string& password) {
+    SEC_WINNT_AUTH_IDENTITY_A identity{};
+    SetIdentityPart(user, identity.User, identity.UserLength);
+    SetIdentityPart(domain, identity.Domain, identity.DomainLength);
+    SetIdentityPart(password, identity.Password, identity.PasswordLength);
+    identity.Flags = SEC_WINNT_AUTH_IDENTITY_ANSI;
+    return identity;
+}
+
+// A provider that runs the whole handshake out of the process (the real one, in its helper
+// processes, where this same handshake runs against the mechanism) answers the check in one request.
+// False when the registered provider takes no whole checks.
+bool CheckedWhole(const std::string& domain, const std::string& user, const std::string& password, bool& accepted) {
+    HMODULE library = LoadLibraryA("Secur32.dll");
+    if (!library) return false;
+    auto check = reinterpret_cast<CHECK_CREDENTIALS_FN_A>(GetProcAddress(library, "CheckCredentialsA"));
+    if (check) {
+        const SEC_WINNT_AUTH_IDENTITY_A identity = Identity(domain, user, password);
+        try {
+            accepted = check(&identity) >= 0;
+        } catch (...) {
+            accepted = false;
+        }
+    }
+    FreeLibrary(library);
+    return check != nullptr;
+}
+
 }  // namespace
 
 bool SSPILogon(const std::string& domain, const std::string& user, const std::string& password) {
+    if (bool accepted = false; CheckedWhole(domain, user, password, accepted)) return accepted;
     bool result = false;
     SeqList list;
     bool haveClient = false, haveServer = false;
@@ -200,11 +229,7 @@ bool SSPILogon(const std::string& domain, const std::string& user, const std::st
         if (haveClient && haveServer && library) {
             clientBuf.resize(maxToken);
             serverBuf.resize(maxToken);
-            SEC_WINNT_AUTH_IDENTITY_A identity{};
-            SetIdentityPart(user, identity.User, identity.UserLength);
-            SetIdentityPart(domain, identity.Domain, identity.DomainLength);
-            SetIdentityPart(password, identity.Password, identity.PasswordLength);
-            identity.Flags = SEC_WINNT_AUTH_IDENTITY_ANSI;
+            SEC_WINNT_AUTH_IDENTITY_A identity = Identity(domain, user, password);
 
             // Always these four steps; the done flags are not consulted.
             bool done = false;

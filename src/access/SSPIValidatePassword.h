@@ -1,6 +1,7 @@
 #pragma once
-// Domain credential check: a local handshake of the "NTLM" package, both sides driven from this process
-// (the real provider runs the mechanism in its helper processes).
+// Domain credential check: a local handshake of the "NTLM" package, both sides driven from this process.
+// The real provider takes the check whole to a helper process, which runs this handshake against the
+// mechanism.
 #include <string>
 
 // True only when the whole handshake succeeded with these credentials. Raises nothing; keeps all of

@@ -22,52 +22,35 @@ HelperPool& HelperPool::Instance() {
     return *pool;
 }
 
-std::shared_ptr<HelperProcess> HelperPool::StartLocked(std::thread::id owner) {
+std::shared_ptr<HelperProcess> HelperPool::StartLocked(bool busy) {
     if (m_path.empty()) m_path = HelperPath();
     std::shared_ptr<HelperProcess> process = HelperProcess::Start(m_path);
-    if (process) m_entries.push_back({process, owner, owner == std::thread::id() ? 0 : 1, 0, m_generation});
+    if (process) m_entries.push_back({process, busy, busy ? 1 : 0, m_generation});
     return process;
 }
 
 std::shared_ptr<HelperProcess> HelperPool::Take() {
-    const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(m_lock);
     for (;;) {
-        for (Entry& e : m_entries)
-            if (e.held > 0 && e.owner == self) {
-                ++e.held;
-                return e.process;
-            }
         RetireIdleLocked();
         for (Entry& e : m_entries)
-            if (e.held == 0) {
-                e.owner = self;
-                e.held = 1;
+            if (!e.busy) {
+                e.busy = true;
                 const std::shared_ptr<HelperProcess> taken = e.process;
-                if (++e.checks == ChecksPerHelper - SuccessorLead && m_entries.size() < Most) StartLocked({});
+                if (++e.checks == ChecksPerHelper - SuccessorLead && m_entries.size() < Most) StartLocked(false);
                 return taken;
             }
-        if (m_entries.size() < Most) {
-            std::shared_ptr<HelperProcess> started = StartLocked(self);
-            if (started) ++m_entries.back().checks;
-            return started;
-        }
+        if (m_entries.size() < Most) return StartLocked(true);
         m_freed.wait(lock);
     }
-}
-
-void HelperPool::Hold(const std::shared_ptr<HelperProcess>& helper) {
-    std::lock_guard lock(m_lock);
-    for (Entry& e : m_entries)
-        if (e.process == helper) ++e.held;
 }
 
 void HelperPool::Release(const std::shared_ptr<HelperProcess>& helper) {
     {
         std::lock_guard lock(m_lock);
         auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.process == helper; });
-        if (it == m_entries.end() || --it->held > 0) return;
-        it->owner = {};
+        if (it == m_entries.end()) return;
+        it->busy = false;
         RetireIdleLocked();
     }
     m_freed.notify_one();
@@ -78,7 +61,7 @@ void HelperPool::Release(const std::shared_ptr<HelperProcess>& helper) {
 void HelperPool::RetireIdleLocked() {
     size_t idle = 0;
     std::erase_if(m_entries, [&](Entry& e) {
-        if (e.held > 0) return false;
+        if (e.busy) return false;
         const bool retire = e.checks >= ChecksPerHelper || e.generation != m_generation || !e.process->Alive() ||
                             ++idle > Kept;
         if (retire) e.process->Stop();
@@ -86,29 +69,9 @@ void HelperPool::RetireIdleLocked() {
     });
 }
 
-bool HelperPool::MechanismAvailable() {
-    std::shared_ptr<HelperProcess> helper;
-    {
-        std::lock_guard lock(m_lock);
-        if (m_available) return *m_available;
-        // Any helper will do, an idle one best: its report is read before its first request anyway.
-        RetireIdleLocked();
-        for (const Entry& e : m_entries)
-            if (!helper || e.held == 0) helper = e.process;
-        if (!helper && m_entries.size() < Most) helper = StartLocked({});
-    }
-    if (!helper) return false;
-    const bool available = helper->MechanismAvailable();
-    // A helper that failed to report says nothing about the mechanism.
-    std::lock_guard lock(m_lock);
-    if (helper->Alive()) m_available = available;
-    return available;
-}
-
 void HelperPool::Restart() {
     std::lock_guard lock(m_lock);
     ++m_generation;
-    m_available.reset();
     RetireIdleLocked();
 }
 

@@ -102,11 +102,8 @@ bool HelperProcess::AwaitReady() {
     if (!wire::ReceiveFrame(m_socket, body, FromNow())) return false;
     wire::Reader report(body);
     wire::Op op{};
-    uint32_t available = 0;
-    if (!report.Operation(op) || op != wire::Op::Ready || !report.U32(available) || !report.Complete()) return false;
-    m_ready = true;
-    m_available = available != 0;
-    return true;
+    m_ready = report.Operation(op) && op == wire::Op::Ready && report.Complete();
+    return m_ready;
 }
 
 bool HelperProcess::Exchange(const std::string& request, std::string& reply) {
@@ -114,22 +111,6 @@ bool HelperProcess::Exchange(const std::string& request, std::string& reply) {
     if (m_stopped) return false;
     if (AwaitReady() && wire::SendFrame(m_socket, request, FromNow()) && wire::ReceiveFrame(m_socket, reply, FromNow()))
         return true;
-    StopLocked();
-    return false;
-}
-
-bool HelperProcess::Post(const std::string& request) {
-    std::lock_guard lock(m_lock);
-    if (m_stopped) return false;
-    if (AwaitReady() && wire::SendFrame(m_socket, request, FromNow())) return true;
-    StopLocked();
-    return false;
-}
-
-bool HelperProcess::MechanismAvailable() {
-    std::lock_guard lock(m_lock);
-    if (m_stopped) return false;
-    if (AwaitReady()) return m_available;
     StopLocked();
     return false;
 }

@@ -24,10 +24,6 @@ public:
 
     // Sends one request and takes its reply; false when the helper failed it (and is now gone).
     bool Exchange(const std::string& request, std::string& reply);
-    // Sends a request that has no reply; a helper that fails it shows at its next request.
-    bool Post(const std::string& request);
-    // Whether the helper reported the mechanism at its start (waits for that report).
-    bool MechanismAvailable();
     // Not known to have failed, and nothing unasked for waiting (an ended helper shows a hang-up).
     bool Alive();
     pid_t Pid() const { return m_pid; }
@@ -44,7 +40,6 @@ private:
     int m_socket;
     bool m_stopped = false;
     bool m_ready = false;
-    bool m_available = false;
 };
 
 }  // namespace auth

@@ -11,14 +11,9 @@
 namespace auth::wire {
 
 enum class Op : uint8_t {
-    Ready = 1,        // helper, once at start: whether the mechanism is there
-    Initialize,       // credential, context, target, input, output capacity -> status, credential, context, output
-    Accept,           // credential, context, input, output capacity -> status, credential, context, output
-    DeleteContext,    // context; no reply
-    FreeCredentials,  // credential; no reply
+    Ready = 1,  // helper, once at start
+    Check,      // domain, user, password -> 1 when the handshake succeeded, else 0
 };
-// A step names its credential by number, or by 0 followed by what to acquire (use, has identity,
-// user, domain, password): the helper acquires it first and answers its number.
 
 // Larger frames are refused by both ends; a check needs a few kilobytes.
 constexpr uint32_t MaxFrame = 64 * 1024;

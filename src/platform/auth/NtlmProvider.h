@@ -1,8 +1,8 @@
 #pragma once
-// The security provider of the "NTLM" package. The mechanism (GSSAPI with NTLMSSP) runs in helper
-// processes of the program (see HelperPool.h); the handles of the table refer to what a helper keeps.
-// The accepting side verifies credentials against the system's domain services (winbind), or against
-// the file of DOMAIN:user:password lines that NTLM_USER_FILE names.
+// The security provider of the "NTLM" package. It takes whole checks: each runs as one request to one
+// of the program's helper processes (see HelperPool.h), which runs the handshake against the mechanism
+// (GSSAPI with NTLMSSP). The accepting side verifies credentials against the system's domain services
+// (winbind), or against the file of DOMAIN:user:password lines that NTLM_USER_FILE names.
 
 namespace auth {
 

@@ -1,7 +1,8 @@
 #pragma once
 // The security support provider interface as the credential check uses it: handles, token buffers,
 // the ANSI identity record, package information and the provider's function table. A provider is an
-// in-process library (see Library.h) whose entry "InitSecurityInterfaceA" hands out the table.
+// in-process library (see Library.h) whose entry "InitSecurityInterfaceA" hands out the table, or
+// whose entry "CheckCredentialsA" takes whole checks.
 #include <cstdint>
 
 namespace auth {
@@ -104,5 +105,9 @@ struct SecurityFunctionTableA {
 };
 
 using INIT_SECURITY_INTERFACE_A = SecurityFunctionTableA* (*)();
+
+// A provider that runs whole handshakes out of the process exports this as "CheckCredentialsA": the
+// answer of the handshake with this identity, SEC_E_OK when it succeeded.
+using CHECK_CREDENTIALS_FN_A = SECURITY_STATUS (*)(const SEC_WINNT_AUTH_IDENTITY_A* identity);
 
 }  // namespace auth

@@ -1,9 +1,11 @@
 #include "platform/auth/NtlmProvider.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,14 +13,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <thread>
 #include <vector>
 
 #include "access/SSPIValidatePassword.h"
 #include "platform/auth/HelperPool.h"
 #include "platform/auth/Library.h"
-#include "platform/auth/Sspi.h"
 
 namespace {
 
@@ -54,37 +54,32 @@ void AwaitEnd(pid_t pid) {
     FAIL() << "helper " << pid << " did not end";
 }
 
-// The real provider with a hook after the server side's first step, where a test strikes the helper
-// in the middle of the check.
-struct Interrupted {
-    static inline auth::SecurityFunctionTableA real{};
-    static inline auth::SecurityFunctionTableA table{};
-    static inline std::function<void()> afterFirstAccept;
-
-    static auth::SECURITY_STATUS Accept(auth::CredHandle* credential, auth::CtxtHandle* context,
-                                        auth::SecBufferDesc* input, uint32_t requirements, uint32_t representation,
-                                        auth::CtxtHandle* newContext, auth::SecBufferDesc* output,
-                                        uint32_t* attributes, auth::TimeStamp* expiry) {
-        const auth::SECURITY_STATUS status = real.AcceptSecurityContext(
-            credential, context, input, requirements, representation, newContext, output, attributes, expiry);
-        if (!context && afterFirstAccept) afterFirstAccept();
-        return status;
+// A user file that is a pipe: a helper that comes to read it waits, in the middle of its check, until
+// the test opens the pipe's other end (and then reads nothing: no user is known).
+class StallingUserFile {
+public:
+    explicit StallingUserFile(const std::filesystem::path& path) : m_path(path.string()) {
+        EXPECT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
     }
-    static auth::SecurityFunctionTableA* Init() { return &table; }
-
-    // Registers the wrapper in place of the registered real provider.
-    static void Install() {
-        auth::HMODULE library = auth::LoadLibraryA("Secur32.dll");
-        ASSERT_TRUE(library);
-        auto init = reinterpret_cast<auth::INIT_SECURITY_INTERFACE_A>(
-            auth::GetProcAddress(library, "InitSecurityInterfaceA"));
-        ASSERT_TRUE(init);
-        real = *init();
-        auth::FreeLibrary(library);
-        table = real;
-        table.AcceptSecurityContext = Accept;
-        auth::RegisterLibrary("Secur32.dll", {{"InitSecurityInterfaceA", reinterpret_cast<auth::FARPROC>(&Init)}});
+    ~StallingUserFile() {
+        if (m_writer >= 0) ::close(m_writer);
+        ::unlink(m_path.c_str());
     }
+    const std::string& Path() const { return m_path; }
+    // Until a helper has opened the file for reading, that is, stands in the middle of a check.
+    bool AwaitReader() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < limit) {
+            m_writer = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (m_writer >= 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    std::string m_path;
+    int m_writer = -1;
 };
 
 // The real NTLMSSP mechanism, both sides in this process; the accepting side verifies against a
@@ -94,14 +89,17 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/velmor-ntlm-XXXXXX";
         m_folder = mkdtemp(pattern);
-        const std::string users = (m_folder / "users").string();
-        std::ofstream(users) << "CORP:bob:secret\n"
-                                "CORP:alice:wonder land\n";
+        std::ofstream(m_folder / "users") << "CORP:bob:secret\n"
+                                             "CORP:alice:wonder land\n";
+        UseUserFile(m_folder / "users");
+    }
+    // Helpers started from now on verify against this file; the running ones go.
+    static void UseUserFile(const std::filesystem::path& users) {
         setenv("NTLM_USER_FILE", users.c_str(), 1);
         auth::RegisterSecur32();
     }
+    const std::filesystem::path& Folder() const { return m_folder; }
     void TearDown() override {
-        Interrupted::afterFirstAccept = nullptr;
         auth::UnregisterLibrary("Secur32.dll");
         unsetenv("NTLM_USER_FILE");
         std::filesystem::remove_all(m_folder);
@@ -187,21 +185,24 @@ TEST_F(NtlmProviderTest, ChecksOnOtherThreadsGoOnWhileOneBringsItsHelperDown) {
     EXPECT_EQ(wrongAnswers, 0) << "of " << answered << " checks";
 }
 
-// A helper that ends or stops answering in the middle of a check (the last stopped one is killed at
-// the deadline) refuses that check; so does nothing else: the next check gets a new helper.
+// A helper that ends or stops answering in the middle of a check (the stopped one is killed at the
+// deadline) refuses that check; so does nothing else: the next check gets a new helper.
 TEST_F(NtlmProviderTest, HelperStruckInTheMiddleOfACheckRefusesItAndTheNextCheckSucceeds) {
-    Interrupted::Install();
     for (int signal : {SIGKILL, SIGSEGV, SIGTERM, SIGSTOP}) {
         SCOPED_TRACE(strsignal(signal));
-        ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
-        const std::vector<pid_t> before = RunningHelpers();
-        ASSERT_FALSE(before.empty());
-        Interrupted::afterFirstAccept = [signal] {
-            for (pid_t pid : RunningHelpers()) ::kill(pid, signal);
-        };
+        StallingUserFile stalling(Folder() / "stalling");
+        UseUserFile(stalling.Path());
+        std::atomic<bool> struck = false;
+        std::thread striker([&] {
+            if (!stalling.AwaitReader()) return;
+            const std::vector<pid_t> helpers = RunningHelpers();
+            for (pid_t pid : helpers) ::kill(pid, signal);
+            struck = !helpers.empty();
+        });
         EXPECT_FALSE(SSPILogon("CORP", "bob", "secret"));
-        Interrupted::afterFirstAccept = nullptr;
-        for (pid_t pid : before) AwaitEnd(pid);
+        striker.join();
+        ASSERT_TRUE(struck) << "no helper stood in the middle of the check";
+        UseUserFile(Folder() / "users");
         EXPECT_TRUE(SSPILogon("CORP", "bob", "secret"));
         EXPECT_EQ(auth::LibraryReferences("Secur32.dll"), 0);
     }
