@@ -30,12 +30,7 @@ constexpr std::chrono::seconds BrowserHangLimit{120};
 // Waits until done() holds; false only when it still fails after BrowserHangLimit.
 template <class F>
 bool BrowserEventually(F done) {
-    const auto since = Clock::now();
-    while (!done()) {
-        if (Clock::now() - since > BrowserHangLimit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return true;
+    return Eventually(done, BrowserHangLimit, std::chrono::milliseconds(40));
 }
 
 class Chromium {

@@ -34,13 +34,14 @@ inline uint16_t FreePort() {
     return ntohs(addr.sin_port);
 }
 
-// Waits until done() holds; false only when it still fails after HangLimit.
+// Waits until done() holds, looking again every `interval`; false only when it still fails after `limit`.
 template <class F>
-bool Eventually(F done) {
+bool Eventually(F done, std::chrono::seconds limit = HangLimit,
+                std::chrono::milliseconds interval = std::chrono::milliseconds(10)) {
     const auto since = Clock::now();
     while (!done()) {
-        if (Clock::now() - since > HangLimit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Clock::now() - since > limit) return false;
+        std::this_thread::sleep_for(interval);
     }
     return true;
 }
