@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -399,6 +400,31 @@ TEST_F(EntryStore, OutgoingMovementIsStoredWithItsStockChangeAndLogged) {
     ui::test::ChooseItem(priras->ComboBox1, 0);
     EXPECT_EQ(priras->Edit1.Text(), "Хлорид натрия");
     EXPECT_EQ(priras->Memo1.Hint(), "NaCl");
+}
+
+TEST_F(EntryStore, TheDateKeysOpenTheCalendarAndOnlyADayChosenInItIsStored) {
+    ui::test::Activate(*priras);
+    priras->DateTimePicker1.SetFocus();
+    const auto key = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup->focusWidget() : QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    };
+    for (int i = 0; i < 2; ++i) {
+        key(Qt::Key_Down, Qt::AltModifier);
+        key(Qt::Key_Down, Qt::AltModifier);
+    }
+    key(Qt::Key_F4);
+    key(Qt::Key_Up);
+    key(Qt::Key_Escape);
+    Enter("34", "5");
+    EXPECT_EQ(LastMovement().date, "17.12.2026 10:30:15") << "opening and closing the calendar changes no date";
+
+    priras->DateTimePicker1.SetFocus();
+    key(Qt::Key_Down, Qt::AltModifier);
+    key(Qt::Key_Left);
+    key(Qt::Key_Return);
+    Enter("34", "1");
+    EXPECT_EQ(LastMovement().date, "16.12.2026 10:30:15") << "the day taken from the calendar";
 }
 
 TEST_F(EntryStore, MovementsStoredPastAGapInTheRowidsReadNoTableAgain) {

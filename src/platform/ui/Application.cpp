@@ -54,6 +54,39 @@ public:
     }
 };
 
+// Focus cues as the system draws them: a window shown after a key, or before any input, draws the
+// focus of its focused control at once; one shown by a click draws it once a key moves the focus.
+class FocusCues : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (event->spontaneous()) fromKeyboard_ = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (event->spontaneous()) fromKeyboard_ = false;
+            break;
+        case QEvent::Show:
+            if (watched->isWidgetType()) {
+                auto* window = static_cast<QWidget*>(watched);
+                if (window->isWindow() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip)
+                    window->setAttribute(Qt::WA_KeyboardFocusChange, fromKeyboard_);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool fromKeyboard_ = true;
+};
+
 struct AppState {
     std::unique_ptr<QApplication> app;
     std::unique_ptr<QTranslator> qtTexts;
@@ -98,6 +131,7 @@ void Application::Initialize(int& argc, char** argv) {
     font.setPixelSize(11);
     QApplication::setFont(font);
     detail::WatchBlockedWindows();
+    s.app->installEventFilter(new FocusCues(s.app.get()));
 }
 
 void Application::Finalize() {

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/ItemViews.h"
 #include "platform/ui/Pictures.h"
 
 namespace ui {
@@ -159,6 +161,29 @@ private:
     bool settingCell_ = false;
 };
 
+// Tab goes from cell to cell, as in the system's grids, and the current cell is the highlighted one;
+// Ctrl+Tab and Ctrl+Shift+Tab go on to the next or previous control.
+class GridView : public detail::FramedWhenEmpty<QTableView> {
+public:
+    using FramedWhenEmpty::FramedWhenEmpty;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        FramedWhenEmpty::focusInEvent(event);
+        // The view makes its first cell current on the way in without highlighting it.
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !selectionModel()->isSelected(current))
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        // The view would take Ctrl+Tab for a move to the next cell; the form moves the focus on.
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        if (tab && (event->modifiers() & Qt::ControlModifier)) event->ignore();
+        else FramedWhenEmpty::keyPressEvent(event);
+    }
+};
+
 struct GridImpl : Control::Impl {
     SourceModel* model = nullptr;  // owned by the view
     std::unique_ptr<DataSetRows> rows;
@@ -169,11 +194,11 @@ QTableView* ViewOf(const Control::Impl& d) { return static_cast<QTableView*>(d.w
 
 std::unique_ptr<Control::Impl> MakeGrid(WinControl& parent) {
     auto d = std::make_unique<GridImpl>();
-    auto* view = new QTableView(detail::ClientOf(parent));
+    auto* view = new GridView(detail::ClientOf(parent));
     d->model = new SourceModel;
     d->model->setParent(view);
     view->setModel(d->model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->verticalHeader()->setDefaultSectionSize(18);
     d->widget = view;
@@ -280,6 +305,8 @@ std::unique_ptr<Control::Impl> MakeNavigator(WinControl& parent) {
         d->buttons[i]->setIcon(QIcon(detail::PixmapFrom(faces[i].picture, true)));
         d->buttons[i]->setToolTip(detail::Q(faces[i].hint));
         d->buttons[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // Pressed with the mouse only, as the system's navigator: Tab passes them by.
+        d->buttons[i]->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(d->buttons[i]);
     }
     d->widget = bar;

@@ -1,7 +1,14 @@
 #include "platform/ui/DateTimePicker.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
@@ -16,6 +23,83 @@ struct PickerImpl : Control::Impl {
     bool fromCode = false;
 };
 
+// F4, Alt+Down and Alt+Up open the drop-down calendar and close it again.
+bool IsDropKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_F4) return modifiers == Qt::NoModifier;
+    return (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up) && modifiers == Qt::AltModifier;
+}
+
+bool OnDropButton(QDateEdit& edit, QPoint at) {
+    QStyleOptionComboBox option;
+    option.initFrom(&edit);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    return edit.style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, at, &edit) == QStyle::SC_ComboBoxArrow;
+}
+
+// The drop-down calendar. Qt's own writes every day the user passes over into the picker and keeps
+// it on Escape; this one takes a day only on Enter or a click.
+class CalendarPopup : public QWidget {
+public:
+    explicit CalendarPopup(QDateEdit& edit) : QWidget(&edit, Qt::Popup), edit_(edit) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        calendar_ = new QCalendarWidget(this);
+        calendar_->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        layout->addWidget(calendar_);
+        setFocusProxy(calendar_);
+        const auto take = [this](QDate date) { Take(date); };
+        QObject::connect(calendar_, &QCalendarWidget::activated, this, take);
+        QObject::connect(calendar_, &QCalendarWidget::clicked, this, take);
+        for (QWidget* w : calendar_->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+
+    void Open() {
+        calendar_->setDateRange(edit_.minimumDate(), edit_.maximumDate());
+        calendar_->setSelectedDate(edit_.date());
+        resize(sizeHint());
+        // Under the picker, or above it where the screen ends below.
+        const QRect screen = edit_.screen()->availableGeometry();
+        const QPoint top = edit_.mapToGlobal(QPoint(0, 0));
+        int y = top.y() + edit_.height();
+        if (y + height() > screen.bottom() && top.y() - height() >= screen.top()) y = top.y() - height();
+        const int x = std::clamp(top.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - width()));
+        move(x, y);
+        show();
+        calendar_->setFocus(Qt::PopupFocusReason);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (IsDropKey(*key) || (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)) {
+                close();
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        // A press on the picker's button closes the calendar; it must not open it again.
+        if (OnDropButton(edit_, edit_.mapFromGlobal(event->globalPosition().toPoint())))
+            setAttribute(Qt::WA_NoMouseReplay);
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    void Take(QDate date) {
+        close();
+        edit_.setDate(date);
+    }
+
+    QDateEdit& edit_;
+    QCalendarWidget* calendar_ = nullptr;
+};
+
 // One tab stop, as the system's date picker: Tab leaves it from any field, Left and Right go from
 // field to field.
 class PickerEdit : public QDateEdit {
@@ -25,7 +109,20 @@ public:
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || !OnDropButton(*this, event->position().toPoint())) {
+            QDateEdit::mousePressEvent(event);
+            return;
+        }
+        event->accept();
+        Drop();
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
+        if (IsDropKey(*event)) {
+            Drop();
+            return;
+        }
         const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
         if (step == 0 || event->modifiers() != Qt::NoModifier) {
             QDateEdit::keyPressEvent(event);
@@ -35,6 +132,15 @@ protected:
         if (field >= 0 && field < sectionCount()) setSelectedSection(sectionAt(field));
         else setSelectedSection(currentSection());
     }
+
+private:
+    void Drop() {
+        if (isReadOnly()) return;
+        if (!calendar_) calendar_ = new CalendarPopup(*this);
+        calendar_->Open();
+    }
+
+    QPointer<CalendarPopup> calendar_;
 };
 
 QDateEdit* EditOf(const Control::Impl& d) { return static_cast<QDateEdit*>(d.widget.data()); }

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
@@ -35,6 +38,13 @@ protected:
         Button* button = form ? static_cast<FormImpl&>(form->impl()).defaultButton : nullptr;
         if (button && detail::IsEnter(*event) && button->Enabled() && button->impl().widget->isVisibleTo(this)) {
             static_cast<QAbstractButton*>(button->impl().widget.data())->click();
+            return;
+        }
+        // Ctrl+Tab and Ctrl+Shift+Tab, which leave a grid, move the focus on from any control as Tab
+        // and Shift+Tab do.
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        if (tab && (event->modifiers() & Qt::ControlModifier) && !(event->modifiers() & Qt::AltModifier)) {
+            focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
             return;
         }
         QWidget::keyPressEvent(event);
@@ -72,6 +82,15 @@ std::unique_ptr<Control::Impl> MakeForm() {
     d->client = new QWidget(window);
     d->mouseTarget = d->client;
     d->ApplyFlags();
+    // Shift+F10 opens the focused control's context menu: the window takes it as it takes the Menu
+    // key, which places the menu at the control's caret or current item.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), window, nullptr, nullptr, Qt::WindowShortcut);
+    QObject::connect(menuKey, &QShortcut::activated, window, [window] {
+        QWindow* handle = window->windowHandle();
+        if (!handle) return;
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QCoreApplication::sendEvent(handle, &menu);
+    });
     return d;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/ItemViews.h"
 #include "platform/ui/TestHooks.h"
 
 namespace ui {
@@ -33,7 +34,7 @@ QListWidget* WidgetOf(const Control::Impl& d) { return static_cast<QListWidget*>
 
 std::unique_ptr<Control::Impl> MakeList(WinControl& parent) {
     auto d = std::make_unique<ListImpl>();
-    auto* list = new QListWidget(detail::ClientOf(parent));
+    auto* list = new detail::FramedWhenEmpty<QListWidget>(detail::ClientOf(parent));
     list->setViewMode(QListView::ListMode);
     list->setFlow(QListView::TopToBottom);
     list->setWrapping(true);

@@ -2,23 +2,30 @@
 // event path to whatever holds the focus at that moment, shortcuts included.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/DateTimePicker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/TestHooks.h"
@@ -382,6 +389,245 @@ TEST(DateTimePicker, LeftAndRightGoFromFieldToField) {
     Stroke(Qt::Key_Right);
     Stroke(Qt::Key_Up);
     EXPECT_EQ(edit->date(), QDate(2026, 12, 17)) << "Up changes the field that Right went to";
+}
+
+text::TDateTime Day(int year, int month, int day) {
+    text::DateParts p;
+    p.year = year;
+    p.month = month;
+    p.day = day;
+    return text::EncodeDateTime(p);
+}
+
+QCalendarWidget* OpenCalendar() {
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup ? popup->findChild<QCalendarWidget*>() : nullptr;
+}
+
+TEST(DateTimePicker, TheDropDownKeysOpenAndCloseTheCalendarAndOnlyEnterOrAClickTakeADay) {
+    Shown form;
+    ui::DateTimePicker date{form};
+    const double noon = 0.5;
+    date.SetDateTime(Day(2026, 12, 17) + noon);
+    int changes = 0;
+    date.OnChange = [&] { ++changes; };
+    form.Open();
+    date.SetFocus();
+    // The field that a stepping key would change.
+    static_cast<QDateEdit*>(ui::test::WidgetOf(date))->setSelectedSection(QDateTimeEdit::YearSection);
+
+    struct Key {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key dropKeys[] = {
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier},
+        {"F4", Qt::Key_F4, Qt::NoModifier},
+    };
+    const Key escape{"Escape", Qt::Key_Escape, Qt::NoModifier};
+    for (const Key& open : dropKeys) {
+        for (const Key& close : {dropKeys[0], dropKeys[1], dropKeys[2], escape}) {
+            Stroke(open.key, open.modifiers);
+            QCalendarWidget* calendar = OpenCalendar();
+            ASSERT_NE(calendar, nullptr) << open.name << " opens the calendar";
+            EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 17)) << "on the picker's day";
+            Stroke(Qt::Key_Down);  // a week on, in the calendar
+            Stroke(close.key, close.modifiers);
+            EXPECT_EQ(OpenCalendar(), nullptr) << close.name << " closes it";
+            EXPECT_TRUE(date.Focused());
+            EXPECT_EQ(date.DateTime(), Day(2026, 12, 17) + noon) << open.name << ", then " << close.name;
+        }
+    }
+    EXPECT_EQ(changes, 0);
+
+    Stroke(Qt::Key_Down, Qt::AltModifier);
+    Stroke(Qt::Key_Right);
+    Stroke(Qt::Key_Return);
+    EXPECT_EQ(OpenCalendar(), nullptr);
+    EXPECT_EQ(date.DateTime(), Day(2026, 12, 18) + noon) << "Enter takes the day, the time of day stays";
+    EXPECT_EQ(changes, 1) << "as a user's change";
+
+    Stroke(Qt::Key_F4);
+    QCalendarWidget* calendar = OpenCalendar();
+    ASSERT_NE(calendar, nullptr);
+    auto* days = calendar->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    QModelIndex day25;
+    for (int row = 1; row < days->model()->rowCount(); ++row)
+        for (int column = 0; column < days->model()->columnCount(); ++column)
+            if (days->model()->index(row, column).data().toInt() == 25) day25 = days->model()->index(row, column);
+    ASSERT_TRUE(day25.isValid());
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier, days->visualRect(day25).center());
+    EXPECT_EQ(OpenCalendar(), nullptr);
+    EXPECT_EQ(date.DateTime(), Day(2026, 12, 25) + noon) << "a click takes the day";
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(ContextMenu, ShiftF10OpensTheFocusedControlsMenu) {
+    Shown form;
+    ui::PopupMenu menu{form};
+    ui::MenuItem remove{menu, "Удалить"};
+    ui::Edit edit{form}, plain{form};
+    ui::Memo memo{form};
+    ui::DBGrid grid{form};
+    ui::ListView list{form};
+    plain.SetTop(30);
+    memo.SetTop(60);
+    grid.SetTop(100);
+    list.SetTop(150);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&edit, &memo, &grid, &list}) c->SetPopupMenu(&menu);
+    form.Open();
+    const struct {
+        const char* what;
+        ui::Control& control;
+        bool ownMenu;
+    } cases[] = {
+        {"edit", edit, true}, {"memo", memo, true}, {"grid", grid, true}, {"list", list, true},
+        {"edit without a menu of its own: the edit's standard menu", plain, false},
+    };
+    for (const auto& c : cases) {
+        c.control.SetFocus();
+        Stroke(Qt::Key_F10, Qt::ShiftModifier);
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(shown, nullptr) << c.what;
+        EXPECT_EQ(shown == ui::detail::MenuOf(menu), c.ownMenu) << c.what;
+        EXPECT_FALSE(shown->actions().isEmpty()) << c.what;
+        shown->close();
+        EXPECT_TRUE(c.control.Focused()) << c.what;
+    }
+}
+
+QImage Look(const ui::Control& control) { return ui::test::WidgetOf(control)->grab().toImage(); }
+
+struct Cells : ui::GridSource {
+    int rows = 2;
+    int ColumnCount() const override { return 3; }
+    std::string ColumnTitle(int column) const override { return "C" + std::to_string(column); }
+    int RowCount() const override { return rows; }
+    std::string Cell(int, int) const override { return "x"; }
+};
+
+TEST(DBGrid, TabGoesFromCellToCellAndCtrlTabLeavesForTheNextControlWhichShowsTheFocus) {
+    Shown form;
+    ui::Edit before{form};
+    ui::DBGrid grid{form};
+    ui::DBNavigator navigator{form};  // its buttons are pressed with the mouse only
+    ui::Button after{form};
+    grid.SetBounds(0, 30, 250, 100);
+    navigator.SetBounds(0, 135, 250, 20);
+    after.SetTop(160);
+    Cells cells;
+    grid.SetSource(&cells);
+    int presses = 0;
+    after.OnClick = [&] { ++presses; };
+    form.Open();
+    ASSERT_TRUE(before.Focused());
+    Stroke(Qt::Key_Tab);
+    ASSERT_TRUE(grid.Focused());
+    auto* view = static_cast<QTableView*>(ui::test::WidgetOf(grid));
+    const QModelIndex first = view->currentIndex();
+    ASSERT_TRUE(first.isValid()) << "the grid has a current cell";
+    Stroke(Qt::Key_Tab);
+    EXPECT_TRUE(grid.Focused()) << "Tab stays in the grid";
+    const QModelIndex current = view->currentIndex();
+    EXPECT_EQ(current, first.siblingAtColumn(first.column() + 1)) << "and goes to the next cell";
+    // Every cell holds the same text: what sets the current one apart is how it is drawn.
+    const auto fill = [view](const QModelIndex& index) {
+        const QRect cell = view->visualRect(index);
+        return view->viewport()->grab(cell).toImage().pixelColor(cell.width() - 4, cell.height() / 2);
+    };
+    // The style shades its highlight a little.
+    const auto highlighted = [highlight = view->palette().color(QPalette::Highlight)](QColor c) {
+        return std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                   std::abs(c.blue() - highlight.blue()) < 24;
+    };
+    EXPECT_TRUE(highlighted(fill(current))) << "the current cell is highlighted";
+    EXPECT_FALSE(highlighted(fill(first))) << "the cell before it is not";
+
+    Stroke(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(after.Focused()) << "Ctrl+Tab goes on to the next control";
+    const QImage cue = Look(after);
+    Stroke(Qt::Key_Space);
+    Stroke(Qt::Key_Return);
+    EXPECT_EQ(presses, 2) << "where Space and Enter work";
+    Stroke(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(grid.Focused()) << "Ctrl+Shift+Tab comes back";
+    EXPECT_NE(Look(after), cue) << "the button showed its focus";
+    Stroke(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(before.Focused());
+}
+
+TEST(Focus, AnEmptyGridOrListDrawsAFocusFrame) {
+    Shown form;
+    ui::Edit edit{form};
+    ui::DBGrid grid{form};
+    ui::ListView list{form};
+    grid.SetBounds(0, 30, 250, 80);
+    list.SetBounds(0, 120, 250, 60);
+    Cells none;
+    none.rows = 0;
+    grid.SetSource(&none);
+    form.Open();
+    for (ui::Control* control : std::initializer_list<ui::Control*>{&grid, &list}) {
+        edit.SetFocus();
+        const QImage unfocused = Look(*control);
+        control->SetFocus();
+        EXPECT_NE(Look(*control), unfocused) << ui::test::WidgetOf(*control)->metaObject()->className();
+    }
+}
+
+// A window opened by a key shows at once where the focus is; one opened by a click shows it from the
+// first key that moves the focus, as on the system.
+TEST(Focus, AWindowShownFromTheKeyboardDrawsTheFocusCueOfItsFocusedControlAtOnce) {
+    struct Target : ui::Form {
+        ui::Button button{*this};
+        ui::CheckBox check{*this};
+        ui::RadioButton radio{*this};
+        ui::Edit edit{*this};
+        Target() {
+            SetClientSize(300, 200);
+            button.SetCaption("ОК");
+            check.SetCaption("Флажок");
+            radio.SetCaption("Выбор");
+            check.SetTop(40);
+            radio.SetTop(80);
+            edit.SetTop(120);
+        }
+    };
+    const struct {
+        const char* what;
+        ui::Control& (*pick)(Target&);
+    } controls[] = {
+        {"button", [](Target& t) -> ui::Control& { return t.button; }},
+        {"check box", [](Target& t) -> ui::Control& { return t.check; }},
+        {"radio button", [](Target& t) -> ui::Control& { return t.radio; }},
+    };
+    for (const auto& c : controls) {
+        for (const bool byKeyboard : {true, false}) {
+            Shown opener;
+            ui::Button open{opener};
+            Target target;
+            ui::Control& focused = c.pick(target);
+            target.OnShow = [&] { focused.SetFocus(); };
+            open.OnClick = [&] { target.Show(); };
+            opener.Open();
+            open.SetFocus();
+            if (byKeyboard) Stroke(Qt::Key_Space);
+            else QTest::mouseClick(ui::test::WidgetOf(open), Qt::LeftButton);
+            ASSERT_TRUE(target.Visible());
+            ui::test::Activate(target);
+            ASSERT_TRUE(focused.Focused()) << c.what;
+            const QImage shown = Look(focused);
+            Stroke(Qt::Key_Tab);
+            Stroke(Qt::Key_Tab, Qt::ShiftModifier);
+            ASSERT_TRUE(focused.Focused()) << c.what;
+            const QImage afterTab = Look(focused);
+            if (byKeyboard) EXPECT_EQ(shown, afterTab) << c.what << " opened by a key shows its focus at once";
+            else EXPECT_NE(shown, afterTab) << c.what << " opened by a click shows its focus after a Tab";
+        }
+    }
 }
 
 }  // namespace
