@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -152,6 +155,34 @@ TEST_F(SearchDialog, ShowingSearchesForTheCallersNameAndOkTakesTheRowChosenInThe
             Retype("кислота");
             searchim->DBGrid1.SetRow(1);
             ui::test::Click(searchim->Button2);
+            EXPECT_TRUE(AskedToClose());
+        }
+    };
+    StartForm->BitBtn2Click();
+    EXPECT_EQ(infoform->Edit1.Text(), "2");
+    EXPECT_EQ(infoform->Edit2.Text(), "кислота Соляная");
+}
+
+TEST_F(SearchDialog, TabWalksTheGridsCellsAndCtrlTabReachesOkWhereEnterTakesTheChosenRow) {
+    const auto key = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    };
+    onModal = [&](ui::Form& form) {
+        if (&form == infoform) {
+            ui::test::Click(infoform->Button1);
+        } else if (&form == searchim && !AskedToClose()) {
+            Retype("кислота");
+            ui::test::Activate(*searchim);
+            searchim->Edit1.SetFocus();
+            key(Qt::Key_Tab);
+            ASSERT_TRUE(searchim->DBGrid1.Focused());
+            key(Qt::Key_Down);
+            key(Qt::Key_Tab);
+            EXPECT_TRUE(searchim->DBGrid1.Focused()) << "Tab goes to the next cell";
+            EXPECT_EQ(searchim->DBGrid1.Row(), 1);
+            key(Qt::Key_Tab, Qt::ControlModifier);
+            ASSERT_TRUE(searchim->Button2.Focused());
+            key(Qt::Key_Return);
             EXPECT_TRUE(AskedToClose());
         }
     };

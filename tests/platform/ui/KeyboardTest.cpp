@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
 
@@ -463,6 +464,17 @@ TEST(DateTimePicker, TheDropDownKeysOpenAndCloseTheCalendarAndOnlyEnterOrAClickT
     EXPECT_EQ(OpenCalendar(), nullptr);
     EXPECT_EQ(date.DateTime(), Day(2026, 12, 25) + noon) << "a click takes the day";
     EXPECT_EQ(changes, 2);
+
+    auto* edit = static_cast<QDateEdit*>(ui::test::WidgetOf(date));
+    QStyleOptionComboBox option;
+    option.initFrom(edit);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QRect button = edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, edit);
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, button.center());
+    ASSERT_NE(OpenCalendar(), nullptr) << "the picker's button opens the calendar as well";
+    Stroke(Qt::Key_Escape);
+    EXPECT_EQ(date.DateTime(), Day(2026, 12, 25) + noon);
 }
 
 TEST(ContextMenu, ShiftF10OpensTheFocusedControlsMenu) {
