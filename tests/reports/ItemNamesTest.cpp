@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -140,7 +141,8 @@ TEST_F(ItemNamesTest, ConcurrentReadersSeeOneVersionWholeAndNeverGoBack) {
                 last = !writing;
                 const auto names = ItemNames::Of(catalogue.Alias(), SharedCode::LastRow, false);
                 const std::string_view one = names->Find(1).name;
-                const int version = std::stoi(std::string(one.substr(0, one.find(':'))));
+                int version = -1;
+                std::from_chars(one.data(), one.data() + one.size(), version);
                 if (version < seen) faults[r] = "went back from " + std::to_string(seen) + " to " + std::to_string(version);
                 seen = version;
                 for (int code = 1; code <= kItems; ++code)
