@@ -32,6 +32,7 @@
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
 #include "platform/text/StringList.h"
+#include "reports/ItemNames.h"
 #include "settings/SettingsStore.h"
 #include "web/WebInterface.h"
 
@@ -180,6 +181,21 @@ int main(int argc, char** argv) {
                     (before - start) / 1024.0, (peak - start) / 1024.0, (after - start) / 1024.0, start / 1024.0);
         if (!complete || lengths.front() < 100000) std::printf("the first answer begins: %s\n", heads.front().c_str());
         std::fflush(stdout);
+    }
+    // What the shared names hold per item beyond their texts, as the page and the report window read them.
+    for (const bool details : {false, true}) {
+        const auto names = reports::ItemNames::Of("VELMOR", details ? reports::SharedCode::FirstRow : reports::SharedCode::LastRow, details);
+        long long items = 0;
+        size_t text = 0;
+        for (int64_t code = 1;; ++code) {
+            const reports::ItemText item = names->Find(code);
+            if (item.name.empty()) break;
+            ++items;
+            text += item.name.size() + item.comment.size();
+        }
+        std::printf("names%s: %.1f MB, %.1f bytes per item beside %.1f MB of texts (items 1 to %lld)\n",
+                    details ? " with comments and kinds" : "", names->Bytes() / 1e6,
+                    static_cast<double>(names->Bytes() - text) / static_cast<double>(items), text / 1e6, items);
     }
     server.SetActive(false);
     std::error_code ec;

@@ -24,8 +24,17 @@ struct Shared {
     std::shared_ptr<const ItemNames> names;  // guarded by lock
 };
 
-std::mutex g_lock;
-std::map<std::tuple<std::string, SharedCode, bool>, std::shared_ptr<Shared>> g_shared;  // guarded by g_lock
+struct Cache {
+    std::mutex lock;
+    std::map<std::tuple<std::string, SharedCode, bool>, std::shared_ptr<Shared>> shared;  // guarded by lock
+};
+
+// Made at its first use, after every static of the program's start, so that it ends, closing its
+// connections, before the statics they need at their close.
+Cache& TheCache() {
+    static Cache cache;
+    return cache;
+}
 
 }  // namespace
 
@@ -107,8 +116,9 @@ ItemNames ItemNames::Read(const std::string& alias, SharedCode rule, bool withDe
 std::shared_ptr<const ItemNames> ItemNames::Of(const std::string& alias, SharedCode rule, bool withDetails) {
     std::shared_ptr<Shared> shared;
     {
-        std::lock_guard lk(g_lock);
-        std::shared_ptr<Shared>& slot = g_shared[{text::UpperCase(alias), rule, withDetails}];
+        Cache& cache = TheCache();
+        std::lock_guard lk(cache.lock);
+        std::shared_ptr<Shared>& slot = cache.shared[{text::UpperCase(alias), rule, withDetails}];
         if (!slot) slot = std::make_shared<Shared>(alias);
         shared = slot;
     }
