@@ -23,10 +23,6 @@ struct ItemText {
 
 class ItemNames {
 public:
-    // Reads every item of REACTIV through the alias's datasets on this thread, in record order. Only
-    // rows whose code is an integer can match a movement; the comment and the kind are read when
-    // asked for.
-    static ItemNames Read(const std::string& alias, SharedCode rule, bool withDetails);
     // The items of the alias's catalogue as it stands now, shared: read once, and read again after a
     // change has been committed to the catalogue. Pages that started before the change may keep the
     // older ones as long as they hold them.
@@ -39,11 +35,15 @@ public:
 
 private:
     ItemNames() = default;
+    // Reads every item of REACTIV through the alias's datasets on this thread, in record order. Only
+    // rows whose code is an integer can match a movement; the comment and the kind are read when
+    // asked for.
+    static ItemNames Read(const std::string& alias, SharedCode rule, bool withDetails);
     std::string_view Text(size_t field) const;
 
     bool details_ = false;
-    // Dense codes: entry i is code first_ + i, an empty entry for a missing code. Sparse ones: entry i
-    // is codes_[i], ascending.
+    // Dense codes (codes_ empty): entry i is code first_ + i, an empty entry for a missing code, so a
+    // lookup is one index. Sparse ones: entry i is codes_[i], ascending.
     int64_t first_ = 0;
     size_t entries_ = 0;
     std::vector<int64_t> codes_;
