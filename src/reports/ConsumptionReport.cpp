@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
+#include "reports/ItemNames.h"
 #include "reports/ReportPageFrame.h"
 
 namespace reports {
@@ -33,30 +34,6 @@ bool Included(KindFilter filter, bool isEquipment) {
 }
 
 }  // namespace
-
-std::unordered_map<int64_t, ItemText> ItemsByCode(const std::string& alias, SharedCode rule, bool withDetails) {
-    db::Query items;
-    items.SetDatabaseName(alias);
-    items.SetUniDirectional(true);
-    // Another type never equals a movement's integer code: the INTEGER column keeps whole numbers as integers.
-    items.SQL.Add(withDetails ? "SELECT R_code,R_name,R_comment,is_equipment FROM REACTIV" : "SELECT R_code,R_name FROM REACTIV");
-    items.SQL.Add("WHERE typeof(R_code)='integer' ORDER BY rowid");
-    items.Open();
-    std::unordered_map<int64_t, ItemText> byCode;
-    const db::Field& code = items.Fields(0);
-    const db::Field& name = items.Fields(1);
-    for (; !items.Eof(); items.Next()) {
-        const auto [at, added] = byCode.try_emplace(code.AsLargeInt());
-        if (!added && rule == SharedCode::FirstRow) continue;
-        ItemText& item = at->second;
-        item.name = name.AsString();
-        if (withDetails) {
-            item.comment = items.Fields(2).AsString();
-            item.isEquipment = items.Fields(3).AsBoolean();
-        }
-    }
-    return byCode;
-}
 
 std::string KindWord(bool isEquipment) { return isEquipment ? "оборудование" : "реактив"; }
 
@@ -105,12 +82,11 @@ std::vector<std::string> ReportHeader(const ReportColumns& columns) {
 
 std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
                                   const ReportColumns& columns, KindFilter filter) {
-    // The items and the last lookup read one snapshot, so the page names each item as one lookup would.
+    // The last lookup reads the period's snapshot; the names are the catalogue's newest, as lookups made
+    // while the page is written would find them.
     db::ReadSnapshot snapshot(lookup.DatabaseName());
     period.First();
-    const auto items = period.Eof() ? std::unordered_map<int64_t, ItemText>()
-                                    : ItemsByCode(lookup.DatabaseName(), SharedCode::FirstRow, true);
-    const ItemText none;
+    const auto items = period.Eof() ? nullptr : ItemNames::Of(lookup.DatabaseName(), SharedCode::FirstRow, true);
     std::string page = ReportPageFrame::Head("Отчет по расходу реактивов/оборудования",
                                              "Отчет по расходам реактивов/оборудования",
                                              ReportPageFrame::Period{start, end}) +
@@ -129,14 +105,13 @@ std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TD
         const std::string note = noteField.AsString();
         const int32_t number = numberField.AsInteger();
         lastCode = code;
-        const auto found = items.find(code);
-        const ItemText& item = found != items.end() ? found->second : none;
+        const ItemText item = items->Find(code);
         row.clear();
         if (Included(filter, item.isEquipment)) {
             row.push_back(text::IntToStr(number));
             row.push_back(text::QuantToStr(quantity));
-            if (columns.name) row.push_back(item.name);
-            if (columns.comment) row.push_back(item.comment);
+            if (columns.name) row.emplace_back(item.name);
+            if (columns.comment) row.emplace_back(item.comment);
             if (columns.date) row.push_back(text::DateToStr(date));
             if (columns.note) row.push_back(note);
             if (columns.kind) row.push_back(KindWord(item.isEquipment));

@@ -4,7 +4,6 @@
 // alias already given.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text/Regional.h"
@@ -27,22 +26,6 @@ struct ReportColumns {
     bool kind = true;
 };
 
-// An item as the consumption pages name it.
-struct ItemText {
-    std::string name;
-    std::string comment;
-    bool isEquipment = false;
-};
-
-// Which row names the code where several REACTIV rows share one.
-enum class SharedCode { FirstRow, LastRow };
-
-// Every item of the alias by its code, read in one walk of REACTIV in record order: a page that
-// names each movement's item looks it up here at memory cost instead of querying the table per
-// code, which without an index on R_code is a scan each. Only rows whose code is an integer can
-// match a movement; the comment and the kind are read when asked for.
-std::unordered_map<int64_t, ItemText> ItemsByCode(const std::string& alias, SharedCode rule, bool withDetails);
-
 // The kind word of the report and the plan.
 std::string KindWord(bool isEquipment);
 
@@ -57,8 +40,8 @@ std::vector<std::string> ReportHeader(const ReportColumns& columns);
 
 // The whole report page over the open period query (walked from its first row to its end, so a
 // unidirectional one serves), dated now. Each movement's item is the first REACTIV row with its code;
-// no row gives empty texts and a reagent. The items are read in one snapshot; `lookup` ends open on
-// the last movement's item.
+// no row gives empty texts and a reagent. The items are the catalogue's shared ones (ItemNames.h);
+// `lookup` ends open on the last movement's item.
 std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
                                   const ReportColumns& columns, KindFilter filter);
 

@@ -13,6 +13,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/text/Regional.h"
 #include "reports/ConsumptionReport.h"
+#include "reports/ItemNames.h"
 #include "reports/PurchasePlan.h"
 #include "reports/ReportPageFrame.h"
 #include "settings/SettingsStore.h"
@@ -197,8 +198,7 @@ void ConsumptionPage(const std::string& alias, text::TDateTime now, http::Respon
                                  "Отчет по расходам реактивов/оборудования", ReportPageFrame::Period{start, today}) +
            ReportPageFrame::TableHead(
                {"Код операции", "Кол-во (гр или шт)", "Код предмета", "Название", "Дата", "Примечания"});
-    // The page reads one snapshot, so the item table read once names every movement.
-    const auto items = reports::ItemsByCode(database.Alias(), reports::SharedCode::LastRow, false);
+    const auto items = reports::ItemNames::Of(database.Alias(), reports::SharedCode::LastRow, false);
     const db::Field& number = moves.FieldByName(f::BS_code);
     const db::Field& quantity = moves.FieldByName(f::BS_ioquant);
     const db::Field& code = moves.FieldByName(f::R_code);
@@ -206,11 +206,10 @@ void ConsumptionPage(const std::string& alias, text::TDateTime now, http::Respon
     const db::Field& note = moves.FieldByName(f::BS_comment);
     ReportPageFrame::Cells row(6);
     for (; !moves.Eof(); moves.Next()) {
-        const auto item = items.find(code.AsInteger());
         row[0] = number.AsString();
         row[1] = text::QuantToStr(quantity.AsCurrency());
         row[2] = code.AsString();
-        row[3] = item != items.end() ? item->second.name : std::string();
+        row[3] = items->Find(code.AsInteger()).name;
         row[4] = text::DateToStr(date.AsDateTime());
         row[5] = note.AsString();
         ReportPageFrame::AppendRow(body, row);

@@ -279,6 +279,10 @@ TEST_F(CataloguePagesTest, ConsumptionOfTheLastYear) {
                   "<td>4</td><td>1</td><td>99</td><td></td><td>02.06.2026</td><td>no such item</td></tr><tr>"
                   "<td>6</td><td>1</td><td>12</td><td>Весы</td><td>17.12.2026</td><td>web</td></tr><tr>"
                   "</tr></table><br>Отчет сформирован: 17.12.2026 10:20:30</body></html>");
+
+    // The next page names the items as they stand then.
+    db.Exec("UPDATE REACTIV SET R_name='Весы новые' WHERE R_code=12");
+    EXPECT_NE(Get("/rashod_exe.htm").body.find("<td>12</td><td>Весы новые</td>"), std::string::npos);
 }
 
 TEST_F(CataloguePagesTest, ConsumptionOfTheLastYearOverMoreRowsThanABlockCacheHeld) {

@@ -1,14 +1,14 @@
 #include "platform/db/Connection.h"
 
-#include <malloc.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/Exception.h"
 #include "platform/db/ConnectionPool.h"
+#include "platform/db/Heap.h"
 #include "platform/db/Session.h"
 #include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
@@ -70,15 +70,28 @@ bool Unsettles(sqlite3_stmt* stmt) {
     return sqlite3_strnicmp(sql, "ROLLBACK", 8) == 0 || sqlite3_strnicmp(sql, "VACUUM", 6) == 0;
 }
 
+thread_local UseConnection* t_using = nullptr;
+
 }  // namespace
 
+FileId Identify(const std::string& path) {
+    FileId id{path};
+    struct stat st {};
+    if (::stat(os::NativePath(path).c_str(), &st) == 0) {
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+    }
+    return id;
+}
+
+UseConnection::UseConnection(const std::string& alias, std::shared_ptr<Connection> connection)
+    : key_(text::UpperCase(alias)), connection_(std::move(connection)), outer_(t_using) {
+    t_using = this;
+}
+
+UseConnection::~UseConnection() { t_using = outer_; }
+
 Connection::Connection(const std::string& path) {
-    // The engine's temporary tables (a trigger's IN list, a sort) take and give back some 100 KiB at
-    // every statement of a trigger. With the C library's default the freed top of the heap goes back to
-    // the system each time and is faulted in again at the next row, which costs a write with triggers
-    // a hundredfold; a fixed threshold keeps that much. A table gives back what it held when it closes.
-    static std::once_flag heap;
-    std::call_once(heap, [] { mallopt(M_TRIM_THRESHOLD, 16 << 20); });
     const int rc = sqlite3_open_v2(os::NativePath(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -118,9 +131,11 @@ Connection::~Connection() {
 
 std::shared_ptr<Connection> Connection::ForAlias(const std::string& alias) {
     if (alias.empty()) throw EDatabaseError("Database name missing");
+    const std::string key = text::UpperCase(alias);
+    for (const UseConnection* use = t_using; use; use = use->outer_)
+        if (use->key_ == key) return use->connection_;
     if (auto pooled = PooledHold::ConnectionFor(alias)) return pooled;
     thread_local std::vector<std::pair<std::string, std::weak_ptr<Connection>>> open;
-    const std::string key = text::UpperCase(alias);
     for (auto it = open.begin(); it != open.end();) {
         if (it->second.expired()) {
             it = open.erase(it);
@@ -262,7 +277,13 @@ Statement::Statement(Connection& connection, std::string_view utf8)
 Statement::~Statement() { connection_.Give(stmt_); }
 
 bool Statement::Step() {
-    const int rc = sqlite3_step(stmt_);
+    int rc;
+    if (sqlite3_stmt_readonly(stmt_)) {
+        rc = sqlite3_step(stmt_);
+    } else {
+        const KeepHeapTop keep;
+        rc = sqlite3_step(stmt_);
+    }
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) {
         EDatabaseError error(text::FromUtf8(sqlite3_errmsg(connection_.Handle())));

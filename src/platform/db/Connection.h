@@ -22,6 +22,17 @@ struct sqlite3_stmt;
 
 namespace db {
 
+// Which file a path names now: a database replaced under the same name is another inode. stat()
+// opens nothing, so it cannot disturb the engine's locks on the file.
+struct FileId {
+    std::string path;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+
+    bool operator==(const FileId&) const = default;
+};
+FileId Identify(const std::string& path);
+
 class Connection {
 public:
     // Opens an existing database file (never creates one) in WAL mode with a busy timeout and the
@@ -75,6 +86,22 @@ private:
     uint64_t prepared_ = 0;
     std::vector<RowWatcher*> watchers_;
     uint64_t told_ = 0;
+};
+
+// While one lives on a thread, every dataset and Database of that thread that names the alias uses
+// the given connection, ahead of a pooled hold's and the thread's own.
+class UseConnection {
+public:
+    UseConnection(const std::string& alias, std::shared_ptr<Connection> connection);
+    ~UseConnection();
+    UseConnection(const UseConnection&) = delete;
+    UseConnection& operator=(const UseConnection&) = delete;
+
+private:
+    friend class Connection;
+    std::string key_;
+    std::shared_ptr<Connection> connection_;
+    UseConnection* outer_;
 };
 
 // A column of the row a statement stands on, as the engine stores it. Texts and blobs point into

@@ -1,14 +1,12 @@
 #include "platform/db/ConnectionPool.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <exception>
 #include <mutex>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Session.h"
-#include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
 
 namespace db {
@@ -17,26 +15,6 @@ namespace {
 // As many as the web server's workers may use at once: under load, closing the surplus after each
 // burst and opening it again stalled requests for seconds.
 constexpr size_t KeptPerAlias = 32;
-
-// Which file a path names now: a database replaced under the same name is another inode.
-struct FileId {
-    std::string path;
-    dev_t device = 0;
-    ino_t inode = 0;
-
-    bool operator==(const FileId&) const = default;
-};
-
-// stat() opens nothing, so it cannot disturb the engine's locks on the file.
-FileId Identify(const std::string& path) {
-    FileId id{path};
-    struct stat st {};
-    if (::stat(os::NativePath(path).c_str(), &st) == 0) {
-        id.device = st.st_dev;
-        id.inode = st.st_ino;
-    }
-    return id;
-}
 
 struct Kept {
     std::string key;
@@ -61,6 +39,7 @@ PooledHold::PooledHold(Reads reads) : reads_(reads), exceptions_(std::uncaught_e
     if (t_hold) return;
     t_hold = this;
     active_ = true;
+    trim_.emplace();
 }
 
 PooledHold::~PooledHold() {

@@ -8,8 +8,11 @@
 // time. A connection whose alias now names another file, whose file was replaced (another inode), or
 // that saw an error while held is closed instead of kept, so the next hold opens a fresh one.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/db/Heap.h"
 
 namespace db {
 
@@ -42,6 +45,8 @@ public:
 
 private:
     struct Borrowed;
+    // A request that grew the process much, a large page, leaves its freed memory to the system.
+    std::optional<TrimAfterGrowth> trim_;
     Reads reads_;
     bool active_ = false;
     int exceptions_ = 0;

@@ -1,0 +1,162 @@
+#include "reports/ItemNames.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/db/Query.h"
+#include "support/CatalogueDb.h"
+
+namespace {
+
+using reports::ItemNames;
+using reports::ItemText;
+using reports::SharedCode;
+
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
+// What a lookup per code finds: the first or the last REACTIV row of that code in record order.
+struct Expected {
+    std::string name;
+    std::string comment;
+    bool isEquipment = false;
+};
+
+Expected BruteForce(const std::string& alias, int64_t code, SharedCode rule, bool withDetails) {
+    db::Query q;
+    q.SetDatabaseName(alias);
+    q.SQL.Add("SELECT R_name,R_comment,is_equipment FROM REACTIV WHERE R_code=:code ORDER BY rowid");
+    q.ParamByName("code").SetAsLargeInt(code);
+    q.Open();
+    if (q.IsEmpty()) return {};
+    rule == SharedCode::FirstRow ? q.First() : q.Last();
+    if (!withDetails) return {q.Fields(0).AsString(), "", false};
+    return {q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsBoolean()};
+}
+
+class ItemNamesTest : public testing::Test {
+protected:
+    // The program's triggers refuse codes that are not integers; a user's database may hold them.
+    ItemNamesTest() { catalogue.Exec("DROP TRIGGER REACTIV_insert"); }
+
+    // Every code of the rows, its neighbours and the far ends, under both rules, with and without details.
+    void ExpectAsBruteForce(const std::vector<int64_t>& probes) {
+        for (const SharedCode rule : {SharedCode::FirstRow, SharedCode::LastRow}) {
+            for (const bool details : {false, true}) {
+                const auto names = ItemNames::Of(catalogue.Alias(), rule, details);
+                std::set<int64_t> codes = {0, -1, 1, kMin, kMax, kMin + 1, kMax - 1};
+                for (const int64_t code : probes) {
+                    codes.insert(code);
+                    if (code > kMin) codes.insert(code - 1);
+                    if (code < kMax) codes.insert(code + 1);
+                }
+                for (const int64_t code : codes) {
+                    const ItemText found = names->Find(code);
+                    const Expected expected = BruteForce(catalogue.Alias(), code, rule, details);
+                    const std::string where = "code " + std::to_string(code) +
+                                              (rule == SharedCode::FirstRow ? ", first row" : ", last row") +
+                                              (details ? ", with details" : "");
+                    EXPECT_EQ(found.name, expected.name) << where;
+                    EXPECT_EQ(found.comment, expected.comment) << where;
+                    EXPECT_EQ(found.isEquipment, expected.isEquipment) << where;
+                }
+            }
+        }
+    }
+
+    CatalogueDb catalogue;
+};
+
+TEST_F(ItemNamesTest, FindsWhatALookupPerCodeFinds) {
+    const struct {
+        const char* what;
+        const char* rows;  // (R_code, R_name, R_comment, is_equipment)
+        std::vector<int64_t> codes;
+    } cases[] = {
+        {"no items", "", {}},
+        {"dense codes with gaps and shared codes",
+         "(3,'три','к3',0),(1,'один','к1',1),(2,'два-а','к2а',0),(5,'пять','',1),(2,'два-б','к2б',1),(2,'два-в',NULL,0)",
+         {1, 2, 3, 4, 5}},
+        {"code 0, negative codes and a NULL code", "(0,'ноль','к0',1),(NULL,'без кода','кн',1),(-2,'минус два','',0)",
+         {0, -2}},
+        {"codes that are not integers", "('abc','буквы','',1),(5.5,'дробь','',1),('12','текст-число','к12',1)",
+         {5, 6, 12}},
+        {"sparse codes over the whole range",
+         "(-9223372036854775808,'самый малый','',1),(9223372036854775807,'самый большой','к',0),"
+         "(1000000,'миллион','',1),(7,'семь','',0),(7,'семь-б','',1)",
+         {kMin, kMax, 1000000, 7}},
+        {"empty and missing texts", "(4,'','',1),(6,NULL,NULL,NULL),(4,'четыре <б> & \"в\"','',0)", {4, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        catalogue.Exec("DELETE FROM REACTIV");
+        if (*c.rows) catalogue.Exec(std::string("INSERT INTO REACTIV (R_code,R_name,R_comment,is_equipment) VALUES ") + c.rows);
+        ExpectAsBruteForce(c.codes);
+    }
+}
+
+TEST_F(ItemNamesTest, SharedUntilTheCatalogueChangesThenReadAgain) {
+    catalogue.Exec("INSERT INTO REACTIV (R_code,R_name) VALUES (1,'старое'),(2,'второе')");
+    const auto first = ItemNames::Of(catalogue.Alias(), SharedCode::LastRow, false);
+    EXPECT_EQ(ItemNames::Of(catalogue.Alias(), SharedCode::LastRow, false), first) << "read again without a change";
+    EXPECT_EQ(ItemNames::Of("test", SharedCode::LastRow, false), first) << "the alias in another case";
+
+    catalogue.Exec("UPDATE REACTIV SET R_name='новое' WHERE R_code=1");
+    const auto second = ItemNames::Of(catalogue.Alias(), SharedCode::LastRow, false);
+    EXPECT_EQ(second->Find(1).name, "новое");
+    EXPECT_EQ(first->Find(1).name, "старое") << "a page that holds the older names keeps them";
+
+    // A copy made before the next change, then named by the alias: another file, read anew.
+    const std::string other = catalogue.Folder().file("other.sqlite");
+    catalogue.Exec("VACUUM INTO '" + other + "'");
+    catalogue.Exec("UPDATE REACTIV SET R_name='в другом файле' WHERE R_code=2");
+    EXPECT_EQ(ItemNames::Of(catalogue.Alias(), SharedCode::LastRow, false)->Find(2).name, "в другом файле");
+    os::WriteFileAtomic(catalogue.Folder().file("velmor.aliases"), catalogue.Alias() + "=other.sqlite\n");
+    EXPECT_EQ(ItemNames::Of(catalogue.Alias(), SharedCode::LastRow, false)->Find(2).name, "второе");
+}
+
+// Readers on many threads while a writer renames every item at once: each reader sees one version whole,
+// never an older one after a newer, and the last version at the end.
+TEST_F(ItemNamesTest, ConcurrentReadersSeeOneVersionWholeAndNeverGoBack) {
+    constexpr int kItems = 2000;
+    constexpr int kVersions = 20;
+    catalogue.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(kItems) +
+                   ") INSERT INTO REACTIV (R_code,R_name) SELECT i, '0:'||i FROM n");
+    std::atomic<bool> writing = true;
+    std::vector<std::string> faults(8);
+    std::vector<std::thread> readers;
+    for (size_t r = 0; r < faults.size(); ++r) {
+        readers.emplace_back([&, r] {
+            int seen = 0;
+            bool last = false;
+            while (!last) {
+                last = !writing;
+                const auto names = ItemNames::Of(catalogue.Alias(), SharedCode::LastRow, false);
+                const std::string_view one = names->Find(1).name;
+                int version = -1;
+                std::from_chars(one.data(), one.data() + one.size(), version);
+                if (version < seen) faults[r] = "went back from " + std::to_string(seen) + " to " + std::to_string(version);
+                seen = version;
+                for (int code = 1; code <= kItems; ++code)
+                    if (names->Find(code).name != std::to_string(version) + ":" + std::to_string(code))
+                        faults[r] = "version " + std::to_string(version) + " mixed at code " + std::to_string(code);
+            }
+            if (seen != kVersions) faults[r] += " ended on version " + std::to_string(seen);
+        });
+    }
+    for (int v = 1; v <= kVersions; ++v)
+        catalogue.Exec("UPDATE REACTIV SET R_name='" + std::to_string(v) + ":'||R_code");
+    writing = false;
+    for (std::thread& t : readers) t.join();
+    for (const std::string& fault : faults) EXPECT_EQ(fault, "");
+}
+
+}  // namespace
