@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
+#include "reports/ReportFile.h"
 #include "reports/ReportPageFrame.h"
 
 namespace reports {
@@ -58,7 +59,7 @@ std::unordered_map<int64_t, ItemText> ItemsByCode(const std::string& alias, Shar
     return byCode;
 }
 
-std::string KindWord(bool isEquipment) { return isEquipment ? "оборудование" : "реактив"; }
+const char* KindWord(bool isEquipment) { return isEquipment ? "оборудование" : "реактив"; }
 
 namespace {
 
@@ -103,49 +104,63 @@ std::vector<std::string> ReportHeader(const ReportColumns& columns) {
     return header;
 }
 
-std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
-                                  const ReportColumns& columns, KindFilter filter) {
+namespace {
+
+using Items = std::unordered_map<int64_t, ItemText>;
+
+// The item of a movement's code; no row gives empty texts and a reagent.
+const ItemText& ItemOf(const Items& items, int64_t code) {
+    static const ItemText none;
+    const auto found = items.find(code);
+    return found != items.end() ? found->second : none;
+}
+
+}  // namespace
+
+void WriteConsumptionReport(PageOut& page, db::Query& period, db::Query& lookup, text::TDateTime start,
+                            text::TDateTime end, const ReportColumns& columns, KindFilter filter) {
     // The items and the last lookup read one snapshot, so the page names each item as one lookup would.
     db::ReadSnapshot snapshot(lookup.DatabaseName());
     period.First();
-    const auto items = period.Eof() ? std::unordered_map<int64_t, ItemText>()
-                                    : ItemsByCode(lookup.DatabaseName(), SharedCode::FirstRow, true);
-    const ItemText none;
-    std::string page = ReportPageFrame::Head("Отчет по расходу реактивов/оборудования",
-                                             "Отчет по расходам реактивов/оборудования",
-                                             ReportPageFrame::Period{start, end}) +
-                       ReportPageFrame::TableHead(ReportHeader(columns));
+    const Items items = period.Eof() ? Items() : ItemsByCode(lookup.DatabaseName(), SharedCode::FirstRow, true);
+    std::string& out = page.text;
+    out += ReportPageFrame::Head("Отчет по расходу реактивов/оборудования", "Отчет по расходам реактивов/оборудования",
+                                 ReportPageFrame::Period{start, end});
+    out += ReportPageFrame::TableHead(ReportHeader(columns));
     const db::Field& codeField = period.FieldByName(f::R_code);
     const db::Field& quantityField = period.FieldByName(f::BS_ioquant);
     const db::Field& dateField = period.FieldByName(f::BS_date);
     const db::Field& noteField = period.FieldByName(f::BS_comment);
     const db::Field& numberField = period.FieldByName(f::BS_code);
-    ReportPageFrame::Cells row;
     std::optional<int32_t> lastCode;
     for (; !period.Eof(); period.Next()) {
         const int32_t code = codeField.AsInteger();
         const int64_t quantity = quantityField.AsCurrency();
         const text::TDateTime date = dateField.AsDateTime();
-        const std::string note = noteField.AsString();
         const int32_t number = numberField.AsInteger();
         lastCode = code;
-        const auto found = items.find(code);
-        const ItemText& item = found != items.end() ? found->second : none;
-        row.clear();
+        const ItemText& item = ItemOf(items, code);
         if (Included(filter, item.isEquipment)) {
-            row.push_back(text::IntToStr(number));
-            row.push_back(text::QuantToStr(quantity));
-            if (columns.name) row.push_back(item.name);
-            if (columns.comment) row.push_back(item.comment);
-            if (columns.date) row.push_back(text::DateToStr(date));
-            if (columns.note) row.push_back(note);
-            if (columns.kind) row.push_back(KindWord(item.isEquipment));
+            ReportPageFrame::AppendCell(out, text::IntToStr(number));
+            ReportPageFrame::AppendCell(out, text::QuantToStr(quantity));
+            if (columns.name) ReportPageFrame::AppendCell(out, item.name);
+            if (columns.comment) ReportPageFrame::AppendCell(out, item.comment);
+            if (columns.date) ReportPageFrame::AppendCell(out, text::DateToStr(date));
+            if (columns.note) ReportPageFrame::AppendCell(out, noteField.AsString());
+            if (columns.kind) ReportPageFrame::AppendCell(out, KindWord(item.isEquipment));
         }
-        ReportPageFrame::AppendRow(page, row);
+        ReportPageFrame::EndRow(out);
+        page.Pass();
     }
     if (lastCode) LookUp(lookup, *lastCode);
-    page += ReportPageFrame::Foot("Отчет", os::Now());
-    return page;
+    out += ReportPageFrame::Foot("Отчет", os::Now());
+}
+
+std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
+                                  const ReportColumns& columns, KindFilter filter) {
+    PageOut page;
+    WriteConsumptionReport(page, period, lookup, start, end, columns, filter);
+    return std::move(page.text);
 }
 
 }  // namespace reports

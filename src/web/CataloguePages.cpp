@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "catalogue/CatalogueTables.h"
 #include "platform/Exception.h"
@@ -63,6 +65,12 @@ struct PageQuery : db::Query {
         SQL.Add(sql);
     }
 };
+
+// The name of the item of a movement's code; empty when no item has the code.
+std::string_view ItemName(const std::unordered_map<int64_t, reports::ItemText>& items, int64_t code) {
+    const auto found = items.find(code);
+    return found != items.end() ? std::string_view(found->second.name) : std::string_view();
+}
 
 std::string Quant(const db::Query& q, const char* name) { return text::QuantToStr(q.FieldByName(name).AsCurrency()); }
 std::string Escaped(const db::Query& q, const char* name) { return text::HtmlEscape(q.FieldByName(name).AsString()); }
@@ -139,9 +147,9 @@ void NameSearchPage(const std::string& alias, const std::string& name, http::Res
         body += "<tr><td>";
         body += code.AsString();
         body += "</td><td>";
-        body += text::HtmlEscape(itemName.AsString());
+        ReportPageFrame::AppendEscaped(body, itemName.AsString());
         body += "</td><td>";
-        body += text::HtmlEscape(comment.AsString());
+        ReportPageFrame::AppendEscaped(body, comment.AsString());
         body += "</td></tr>";
         res.Pass();
     }
@@ -167,7 +175,7 @@ void PlanPage(const std::string& alias, http::ResponseInfo& res) {
            ReportPageFrame::TableHead(reports::PlanHeader(columns));
     const reports::PlanRow row(items);
     for (; !items.Eof(); items.Next()) {
-        ReportPageFrame::AppendRow(body, row.Cells(columns));
+        row.Append(body, columns);
         res.Pass();
     }
     body += ReportPageFrame::Foot("План", os::Now());
@@ -204,16 +212,14 @@ void ConsumptionPage(const std::string& alias, text::TDateTime now, http::Respon
     const db::Field& code = moves.FieldByName(f::R_code);
     const db::Field& date = moves.FieldByName(f::BS_date);
     const db::Field& note = moves.FieldByName(f::BS_comment);
-    ReportPageFrame::Cells row(6);
     for (; !moves.Eof(); moves.Next()) {
-        const auto item = items.find(code.AsInteger());
-        row[0] = number.AsString();
-        row[1] = text::QuantToStr(quantity.AsCurrency());
-        row[2] = code.AsString();
-        row[3] = item != items.end() ? item->second.name : std::string();
-        row[4] = text::DateToStr(date.AsDateTime());
-        row[5] = note.AsString();
-        ReportPageFrame::AppendRow(body, row);
+        ReportPageFrame::AppendCell(body, number.AsString());
+        ReportPageFrame::AppendCell(body, text::QuantToStr(quantity.AsCurrency()));
+        ReportPageFrame::AppendCell(body, code.AsString());
+        ReportPageFrame::AppendCell(body, ItemName(items, code.AsInteger()));
+        ReportPageFrame::AppendCell(body, text::DateToStr(date.AsDateTime()));
+        ReportPageFrame::AppendCell(body, note.AsString());
+        ReportPageFrame::EndRow(body);
         res.Pass();
     }
     body += ReportPageFrame::Foot("Отчет", now);
