@@ -1,5 +1,6 @@
 // The desktop windows on a large catalogue, on the real windows offscreen: times and resident memory
-// of the consumption report window (a date change, then "Готово"), the table editor walked to the
+// of the consumption report window (a date change, then "Готово" of the report and of the chart, with
+// the peak above the resident memory before the click), the table editor walked to the
 // end of BALANSE (and a row posted there), a stored movement after a BALANSE row was deleted, and the
 // information window's lookup per key, with the catalogue's indexes and without them. Run it from the
 // build folder on a catalogue that db/velmor_dbgen made (it works on a copy):
@@ -123,9 +124,24 @@ int main(int argc, char** argv) {
                     Scalar("SELECT count(*) FROM BALANSE").c_str(), Scalar("SELECT count(*) FROM REACTIV").c_str(),
                     MiB(start));
 
-        // Consumption report window: the start moved a year back by the user, then the report.
+        // Consumption report window: the start moved a year back by the user, then the report; again for
+        // the chart with its table.
         AuthECode = 1;
         const long beforeReport = bench::ResidentKiB();
+        // "Готово" of one page: its time, and its peak resident memory above the window's before the click.
+        const auto done = [&](const char* what, ui::Button& button, const std::string& file) {
+            dialogs.files.push_back(file);
+            const long before = bench::ResidentKiB();
+            ResetPeak();
+            const double ms = Timed([&] { ui::test::Click(button); });
+            const long peak = bench::PeakResidentKiB();
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(file, ec);
+            std::printf("report window, %s \"Готово\": %.0f ms, page %.0f MiB, peak resident %.0f MiB: %.0f MiB above the "
+                        "%.0f MiB before the click (goal: under 143 MiB, 150 MB)\n",
+                        what, ms, ec ? 0.0 : static_cast<double>(size) / (1 << 20), MiB(peak), MiB(peak - before),
+                        MiB(before));
+        };
         InWindow(*rarep, [&] {
             const text::TDateTime yearAgo = rarep->DateTimePicker1.DateTime() - 365;
             // The window answers once the change returns; the label shows the count once it is made.
@@ -142,12 +158,14 @@ int main(int argc, char** argv) {
             };
             change("date change", yearAgo);
             change("another date change", yearAgo + 1);
-            dialogs.files.push_back(folder + "/report.htm");
-            ResetPeak();
-            const double done = Timed([&] { ui::test::Click(rarep->Button1); });
-            std::printf("report window, \"Готово\": %.0f ms, page %.0f MiB, peak resident %.0f MiB\n", done,
-                        MiB(static_cast<long>(std::filesystem::file_size(folder + "/report.htm") / 1024)),
-                        MiB(bench::PeakResidentKiB()));
+            done("report", rarep->Button1, folder + "/report.htm");
+        });
+        InWindow(*rarep, [&] {
+            ui::test::ChangeDate(rarep->DateTimePicker1, rarep->DateTimePicker1.DateTime() - 365);
+            ui::test::ProcessEventsUntil([] { return rarep->Label6.Caption() != "?"; }, 3600000);
+            rarep->PageControl1.SetActivePage(rarep->TabSheet2);
+            if (!rarep->CheckBox5.Checked()) ui::test::Click(rarep->CheckBox5);
+            done("chart with its table", rarep->Button2, folder + "/graph.htm");
         });
         std::printf("report window closed: resident %.0f MiB (before opening %.0f MiB)\n\n", MiB(bench::ResidentKiB()),
                     MiB(beforeReport));

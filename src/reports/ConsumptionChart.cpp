@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "catalogue/CatalogueTables.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
+#include "reports/ReportFile.h"
 #include "reports/ReportPageFrame.h"
 
 namespace reports {
@@ -40,23 +41,31 @@ struct Day {
     text::TDateTime latest = 0;
 };
 
-std::string Bar(const std::string& date, const Day& day, int64_t height, int64_t width) {
-    return "<input alt=\"Дата: " + date + ". Расходованы объекты " + day.codes + "в общем количестве " +
-           text::IntToStr(day.sum) +
-           " единиц.\" type=\"text\" value=\"\" readonly onmouseover=\"window.status=this.alt\" "
-           "onclick=\"alert(this.alt)\" style=\"border: 0px; background-color: #000080; height:" +
-           text::IntToStr(height) + "px; width:" + text::IntToStr(width) + "px\">";
+void AppendBar(std::string& page, const std::string& date, const Day& day, int64_t height, int64_t width) {
+    page += "<input alt=\"Дата: ";
+    page += date;
+    page += ". Расходованы объекты ";
+    page += day.codes;
+    page += "в общем количестве ";
+    page += text::IntToStr(day.sum);
+    page += " единиц.\" type=\"text\" value=\"\" readonly onmouseover=\"window.status=this.alt\" "
+            "onclick=\"alert(this.alt)\" style=\"border: 0px; background-color: #000080; height:";
+    page += text::IntToStr(height);
+    page += "px; width:";
+    page += text::IntToStr(width);
+    page += "px\">";
 }
 
 }  // namespace
 
-std::string ConsumptionChartPage(db::Query& period, text::TDateTime start, text::TDateTime end,
-                                 const ChartOptions& options) {
+void WriteConsumptionChart(PageOut& page, db::Query& period, text::TDateTime start, text::TDateTime end,
+                           const ChartOptions& options) {
     const int64_t days = std::abs(WholeDays(start, end));
     const int64_t width = days > 0 ? std::max<int64_t>(800 / days, 1) : 1;
 
+    // Days 1..N; movements of other day indexes count toward the scale only.
     int64_t scale = 1;
-    std::map<int64_t, Day> byDay;
+    std::vector<Day> byDay(static_cast<size_t>(days) + 1);
     const db::Field& codeField = period.FieldByName(f::R_code);
     const db::Field& quantityField = period.FieldByName(f::BS_ioquant);
     const db::Field& dateField = period.FieldByName(f::BS_date);
@@ -66,33 +75,50 @@ std::string ConsumptionChartPage(db::Query& period, text::TDateTime start, text:
         const int64_t quantity = RoundedQuantity(quantityField.AsCurrency());
         scale = std::max(scale, quantity);
         const text::TDateTime date = dateField.AsDateTime();
-        Day& day = byDay[WholeDays(start, date)];
-        day.codes += text::IntToStr(code) + " ";
+        const int64_t d = WholeDays(start, date);
+        if (d < 1 || d > days) continue;
+        Day& day = byDay[static_cast<size_t>(d)];
+        day.codes += text::IntToStr(code);
+        day.codes += ' ';
         day.sum += quantity;
         day.latest = date;
     }
 
-    std::string bars;
+    const std::string title = "График расхода реактивов/оборудования";
+    std::string& out = page.text;
+    out += ReportPageFrame::Head(title, title, ReportPageFrame::Period{start, end});
+    out += "<hr noshade color=\"gray\">";
     std::string rows;
     for (int64_t d = 1; d <= days; ++d) {
-        const auto found = byDay.find(d);
-        const Day day = found != byDay.end() ? found->second : Day{};
+        Day& day = byDay[static_cast<size_t>(d)];
         // A day without movements names the date on which its 24 hours begin.
-        const std::string date = text::DateToStr(found != byDay.end() ? day.latest : start + static_cast<double>(d));
-        if (day.sum > 0) rows += ReportPageFrame::Row({date, text::IntToStr(day.sum)});
-        bars += Bar(date, day, 2 * (day.sum * 100 / scale) + 1, width);
+        const std::string date = text::DateToStr(day.codes.empty() ? start + static_cast<double>(d) : day.latest);
+        if (day.sum > 0) {
+            ReportPageFrame::AppendCell(rows, date);
+            ReportPageFrame::AppendCell(rows, text::IntToStr(day.sum));
+            ReportPageFrame::EndRow(rows);
+        }
+        AppendBar(out, date, day, 2 * (day.sum * 100 / scale) + 1, width);
+        // A day's codes are freed once its bar is written.
+        std::string().swap(day.codes);
+        page.Pass();
     }
-
-    const std::string title = "График расхода реактивов/оборудования";
-    std::string page = ReportPageFrame::Head(title, title, ReportPageFrame::Period{start, end});
-    page += "<hr noshade color=\"gray\">";
-    page += bars;
-    page += "<br>&#8593; Количество / Дата &#8594;<br>";
-    page += "<hr noshade color=\"gray\"><br><br>";
-    if (options.table) page += ReportPageFrame::TableHead({"Дата", "Кол-во ед.изм."}) + rows + "</tr></table>";
+    out += "<br>&#8593; Количество / Дата &#8594;<br>";
+    out += "<hr noshade color=\"gray\"><br><br>";
+    if (options.table) {
+        out += ReportPageFrame::TableHead({"Дата", "Кол-во ед.изм."});
+        out += rows;
+        out += "</tr></table>";
+    }
     const text::TDateTime now = os::Now();
-    page += "<br>График построен: " + text::DateToStr(now) + " " + text::TimeToStr(now) + "</body></html>";
-    return page;
+    out += "<br>График построен: " + text::DateToStr(now) + " " + text::TimeToStr(now) + "</body></html>";
+}
+
+std::string ConsumptionChartPage(db::Query& period, text::TDateTime start, text::TDateTime end,
+                                 const ChartOptions& options) {
+    PageOut page;
+    WriteConsumptionChart(page, period, start, end, options);
+    return std::move(page.text);
 }
 
 }  // namespace reports

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
 #include "reports/ItemNames.h"
+#include "reports/ReportFile.h"
 #include "reports/ReportPageFrame.h"
 
 namespace reports {
@@ -35,7 +36,7 @@ bool Included(KindFilter filter, bool isEquipment) {
 
 }  // namespace
 
-std::string KindWord(bool isEquipment) { return isEquipment ? "оборудование" : "реактив"; }
+const char* KindWord(bool isEquipment) { return isEquipment ? "оборудование" : "реактив"; }
 
 namespace {
 
@@ -80,47 +81,51 @@ std::vector<std::string> ReportHeader(const ReportColumns& columns) {
     return header;
 }
 
-std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
-                                  const ReportColumns& columns, KindFilter filter) {
+void WriteConsumptionReport(PageOut& page, db::Query& period, db::Query& lookup, text::TDateTime start,
+                            text::TDateTime end, const ReportColumns& columns, KindFilter filter) {
     // The last lookup reads the period's snapshot; the names are the catalogue's newest, as lookups made
     // while the page is written would find them.
     db::ReadSnapshot snapshot(lookup.DatabaseName());
     period.First();
     const auto items = period.Eof() ? nullptr : ItemNames::Of(lookup.DatabaseName(), SharedCode::FirstRow, true);
-    std::string page = ReportPageFrame::Head("Отчет по расходу реактивов/оборудования",
-                                             "Отчет по расходам реактивов/оборудования",
-                                             ReportPageFrame::Period{start, end}) +
-                       ReportPageFrame::TableHead(ReportHeader(columns));
+    std::string& out = page.text;
+    out += ReportPageFrame::Head("Отчет по расходу реактивов/оборудования", "Отчет по расходам реактивов/оборудования",
+                                 ReportPageFrame::Period{start, end});
+    out += ReportPageFrame::TableHead(ReportHeader(columns));
     const db::Field& codeField = period.FieldByName(f::R_code);
     const db::Field& quantityField = period.FieldByName(f::BS_ioquant);
     const db::Field& dateField = period.FieldByName(f::BS_date);
     const db::Field& noteField = period.FieldByName(f::BS_comment);
     const db::Field& numberField = period.FieldByName(f::BS_code);
-    ReportPageFrame::Cells row;
     std::optional<int32_t> lastCode;
     for (; !period.Eof(); period.Next()) {
         const int32_t code = codeField.AsInteger();
         const int64_t quantity = quantityField.AsCurrency();
         const text::TDateTime date = dateField.AsDateTime();
-        const std::string note = noteField.AsString();
         const int32_t number = numberField.AsInteger();
         lastCode = code;
         const ItemText item = items->Find(code);
-        row.clear();
         if (Included(filter, item.isEquipment)) {
-            row.push_back(text::IntToStr(number));
-            row.push_back(text::QuantToStr(quantity));
-            if (columns.name) row.emplace_back(item.name);
-            if (columns.comment) row.emplace_back(item.comment);
-            if (columns.date) row.push_back(text::DateToStr(date));
-            if (columns.note) row.push_back(note);
-            if (columns.kind) row.push_back(KindWord(item.isEquipment));
+            ReportPageFrame::AppendCell(out, text::IntToStr(number));
+            ReportPageFrame::AppendCell(out, text::QuantToStr(quantity));
+            if (columns.name) ReportPageFrame::AppendCell(out, item.name);
+            if (columns.comment) ReportPageFrame::AppendCell(out, item.comment);
+            if (columns.date) ReportPageFrame::AppendCell(out, text::DateToStr(date));
+            if (columns.note) ReportPageFrame::AppendCell(out, noteField.AsString());
+            if (columns.kind) ReportPageFrame::AppendCell(out, KindWord(item.isEquipment));
         }
-        ReportPageFrame::AppendRow(page, row);
+        ReportPageFrame::EndRow(out);
+        page.Pass();
     }
     if (lastCode) LookUp(lookup, *lastCode);
-    page += ReportPageFrame::Foot("Отчет", os::Now());
-    return page;
+    out += ReportPageFrame::Foot("Отчет", os::Now());
+}
+
+std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
+                                  const ReportColumns& columns, KindFilter filter) {
+    PageOut page;
+    WriteConsumptionReport(page, period, lookup, start, end, columns, filter);
+    return std::move(page.text);
 }
 
 }  // namespace reports

@@ -27,7 +27,7 @@ struct ReportColumns {
 };
 
 // The kind word of the report and the plan.
-std::string KindWord(bool isEquipment);
+const char* KindWord(bool isEquipment);
 
 // Closes the query, gives it the outgoing movements whose BS_date lies between start and end (whole
 // date-times, both included) in ascending BS_date order, opens it and returns its record count: the
@@ -38,10 +38,15 @@ int CountPeriod(db::Query& counter, text::TDateTime start, text::TDateTime end);
 
 std::vector<std::string> ReportHeader(const ReportColumns& columns);
 
-// The whole report page over the open period query (walked from its first row to its end, so a
-// unidirectional one serves), dated now. Each movement's item is the first REACTIV row with its code;
-// no row gives empty texts and a reagent. The items are the catalogue's shared ones (ItemNames.h);
-// `lookup` ends open on the last movement's item.
+class PageOut;
+
+// The report page over the open period query (walked from its first row to its end, so a
+// unidirectional one serves), dated now, written into the page row by row. Each movement's item is the
+// first REACTIV row with its code; no row gives empty texts and a reagent. The items are the catalogue's
+// shared ones (ItemNames.h); `lookup` ends open on the last movement's item.
+void WriteConsumptionReport(PageOut& page, db::Query& period, db::Query& lookup, text::TDateTime start,
+                            text::TDateTime end, const ReportColumns& columns, KindFilter filter);
+// The same page whole in memory.
 std::string ConsumptionReportPage(db::Query& period, db::Query& lookup, text::TDateTime start, text::TDateTime end,
                                   const ReportColumns& columns, KindFilter filter);
 

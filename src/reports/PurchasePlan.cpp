@@ -6,6 +6,7 @@
 #include "platform/os/Os.h"
 #include "reports/ConsumptionReport.h"
 #include "reports/RemainderPercent.h"
+#include "reports/ReportFile.h"
 #include "reports/ReportPageFrame.h"
 
 namespace reports {
@@ -20,10 +21,6 @@ std::vector<std::string> PlanHeader(const PlanColumns& columns) {
     return header;
 }
 
-std::vector<std::string> PlanCells(const db::DataSet& items, const PlanColumns& columns) {
-    return PlanRow(items).Cells(columns);
-}
-
 PlanRow::PlanRow(const db::DataSet& items)
     : isEquipment_(items.FieldByName(f::is_equipment)),
       code_(items.FieldByName(f::R_code)),
@@ -32,44 +29,48 @@ PlanRow::PlanRow(const db::DataSet& items)
       current_(items.FieldByName(f::R_current_quant)),
       comment_(items.FieldByName(f::R_comment)) {}
 
-std::vector<std::string> PlanRow::Cells(const PlanColumns& columns) const {
+void PlanRow::Append(std::string& page, const PlanColumns& columns) const {
     const bool isEquipment = isEquipment_.AsBoolean();
     const int32_t code = code_.AsInteger();
-    std::string name = name_.AsString();
     const int64_t year = year_.AsCurrency();
     const int64_t current = current_.AsCurrency();
-    std::string comment = comment_.AsString();
 
     int64_t toBuy = 0;
     if (__builtin_sub_overflow(year, current, &toBuy)) throw Exception("Floating point overflow");  // never wrapped
-    std::vector<std::string> cells;
-    cells.reserve(7);
-    cells.push_back(text::IntToStr(code));
-    cells.push_back(std::move(name));
-    cells.push_back(text::QuantToStr(toBuy));
-    cells.push_back(text::QuantToStr(current));
-    if (columns.percent) cells.push_back(text::QuantToStr(RemainderPercent(current, year)));
-    if (columns.notes) cells.push_back(std::move(comment));
-    cells.push_back(KindWord(isEquipment));
-    return cells;
+    ReportPageFrame::AppendCell(page, text::IntToStr(code));
+    ReportPageFrame::AppendCell(page, name_.AsString());
+    ReportPageFrame::AppendCell(page, text::QuantToStr(toBuy));
+    ReportPageFrame::AppendCell(page, text::QuantToStr(current));
+    if (columns.percent) ReportPageFrame::AppendCell(page, text::QuantToStr(RemainderPercent(current, year)));
+    if (columns.notes) ReportPageFrame::AppendCell(page, comment_.AsString());
+    ReportPageFrame::AppendCell(page, KindWord(isEquipment));
+    ReportPageFrame::EndRow(page);
 }
 
-std::optional<std::string> PurchasePlanPage(db::Query& items, const PlanColumns& columns) {
+bool WritePurchasePlan(PageOut& page, db::Query& items, const PlanColumns& columns) {
     items.Close();
     items.SQL.Clear();
     items.SQL.Add("SELECT * FROM REACTIV");
     items.Open();
     const int count = items.RecordCount();
-    if (count == 0) return std::nullopt;
+    if (count == 0) return false;
     const std::string title = "План по закупкам реактивов/оборудования";
-    std::string page = ReportPageFrame::Head(title, title) + ReportPageFrame::TableHead(PlanHeader(columns));
+    page.text += ReportPageFrame::Head(title, title);
+    page.text += ReportPageFrame::TableHead(PlanHeader(columns));
     const PlanRow row(items);
     for (int recNo = 1; recNo <= count; ++recNo) {
         items.SetRecNo(recNo);
-        ReportPageFrame::AppendRow(page, row.Cells(columns));
+        row.Append(page.text, columns);
+        page.Pass();
     }
-    page += ReportPageFrame::Foot("План", os::Now());
-    return page;
+    page.text += ReportPageFrame::Foot("План", os::Now());
+    return true;
+}
+
+std::optional<std::string> PurchasePlanPage(db::Query& items, const PlanColumns& columns) {
+    PageOut page;
+    if (!WritePurchasePlan(page, items, columns)) return std::nullopt;
+    return std::move(page.text);
 }
 
 }  // namespace reports

@@ -20,22 +20,24 @@ struct PlanColumns {
 
 std::vector<std::string> PlanHeader(const PlanColumns& columns);
 
-// The cells of the current REACTIV row, as the frame takes them (it escapes them). The percentage
-// of a zero yearly consumption raises the floating-point error (see RemainderPercent.h).
-std::vector<std::string> PlanCells(const db::DataSet& items, const PlanColumns& columns);
+class PageOut;
 
-// The same for every row of a walk, with the fields looked up once.
+// The cells of the current REACTIV row of a walk, with the fields looked up once, escaped and appended
+// to the page with the row's end. The percentage of a zero yearly consumption raises the floating-point
+// error (see RemainderPercent.h).
 class PlanRow {
 public:
     explicit PlanRow(const db::DataSet& items);
-    std::vector<std::string> Cells(const PlanColumns& columns) const;
+    void Append(std::string& page, const PlanColumns& columns) const;
 
 private:
     const db::Field &isEquipment_, &code_, &name_, &year_, &current_, &comment_;
 };
 
-// Runs "SELECT * FROM REACTIV" on the query and builds the plan page, dated now; empty when there is
-// no item.
+// Runs "SELECT * FROM REACTIV" on the query and writes the plan page, dated now, into the page; false,
+// with nothing written, when there is no item.
+bool WritePurchasePlan(PageOut& page, db::Query& items, const PlanColumns& columns);
+// The same page whole in memory; empty when there is no item.
 std::optional<std::string> PurchasePlanPage(db::Query& items, const PlanColumns& columns);
 
 }  // namespace reports

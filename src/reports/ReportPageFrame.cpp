@@ -2,31 +2,39 @@
 
 #include <algorithm>
 
-#include "platform/text/Codepage.h"
-
 namespace reports {
 
 namespace {
 
 // A plain scan: find_first_of with a set looks the set up once for every character of the cell.
-bool HasMarkup(const std::string& cell) {
+bool HasMarkup(std::string_view cell) {
     return std::any_of(cell.begin(), cell.end(), [](char c) { return c == '&' || c == '<' || c == '>' || c == '"'; });
 }
 
-void AppendCells(std::string& out, const ReportPageFrame::Cells& cells, bool escape) {
-    for (const std::string& cell : cells) {
-        out += "<td>";
-        // Most cells have nothing to escape and go in as they are.
-        if (escape && HasMarkup(cell))
-            out += text::HtmlEscape(cell);
-        else
-            out += cell;
-        out += "</td>";
+}  // namespace
+
+void ReportPageFrame::AppendEscaped(std::string& page, std::string_view text) {
+    // Most texts have nothing to escape and go in as they are.
+    if (!HasMarkup(text)) {
+        page += text;
+        return;
     }
-    out += "</tr><tr>";
+    for (const char c : text) {
+        switch (c) {
+            case '&': page += "&amp;"; break;
+            case '<': page += "&lt;"; break;
+            case '>': page += "&gt;"; break;
+            case '"': page += "&quot;"; break;
+            default: page += c;
+        }
+    }
 }
 
-}  // namespace
+void ReportPageFrame::AppendCell(std::string& page, std::string_view cell) {
+    page += "<td>";
+    AppendEscaped(page, cell);
+    page += "</td>";
+}
 
 std::string ReportPageFrame::Head(std::string_view title, std::string_view heading,
                                   const std::optional<Period>& period) {
@@ -43,17 +51,10 @@ std::string ReportPageFrame::Head(std::string_view title, std::string_view headi
 
 std::string ReportPageFrame::TableHead(const Cells& captions) {
     std::string out = R"html(<table border="1" bordercolorlight="#FFFFFF"><tr>)html";
-    AppendCells(out, captions, false);
+    for (const std::string& caption : captions) out += "<td>" + caption + "</td>";
+    EndRow(out);
     return out;
 }
-
-std::string ReportPageFrame::Row(const Cells& cells) {
-    std::string out;
-    AppendCells(out, cells, true);
-    return out;
-}
-
-void ReportPageFrame::AppendRow(std::string& page, const Cells& cells) { AppendCells(page, cells, true); }
 
 std::string ReportPageFrame::Foot(std::string_view footerWord, text::TDateTime now) {
     std::string out = "</tr></table><br>";
@@ -66,7 +67,10 @@ std::string ReportPageFrame::Page(std::string_view title, std::string_view headi
                                   const std::optional<Period>& period, const Cells& captions,
                                   const std::vector<Cells>& rows, std::string_view footerWord, text::TDateTime now) {
     std::string out = Head(title, heading, period) + TableHead(captions);
-    for (const Cells& row : rows) AppendRow(out, row);
+    for (const Cells& row : rows) {
+        for (const std::string& cell : row) AppendCell(out, cell);
+        EndRow(out);
+    }
     out += Foot(footerWord, now);
     return out;
 }

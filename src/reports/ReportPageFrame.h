@@ -27,11 +27,12 @@ public:
     // Opens the bordered table and writes the header row, followed like every row by "</tr><tr>".
     static std::string TableHead(const Cells& captions);
 
-    // One row: its cells, then "</tr><tr>"; a row without cells gives "</tr><tr>" alone. Every cell is
-    // escaped for HTML (numbers, dates and the fixed words pass through unchanged).
-    static std::string Row(const Cells& cells);
-    // The same row appended to a page being written.
-    static void AppendRow(std::string& page, const Cells& cells);
+    // A row is written straight into the page: each cell, escaped for HTML (numbers, dates and the
+    // fixed words pass through unchanged), then "</tr><tr>"; a row without cells gives "</tr><tr>" alone.
+    static void AppendCell(std::string& page, std::string_view cell);
+    static void EndRow(std::string& page) { page += "</tr><tr>"; }
+    // A text escaped for HTML, appended as it is escaped.
+    static void AppendEscaped(std::string& page, std::string_view text);
 
     // Closes the table (leaving its empty last row) and names the creation moment:
     // "<footer word> сформирован: <date> <time>".

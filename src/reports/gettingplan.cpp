@@ -38,9 +38,9 @@ void Tgetplan::Button1Click() {
     reports::PlanColumns columns;
     columns.notes = CheckBox1.Checked();
     columns.percent = CheckBox2.Checked();
-    const std::optional<std::string> page = reports::PurchasePlanPage(Query1, columns);
-    if (!page || !SaveDialog1.Execute()) return;
-    reports::SaveReportFile(SaveDialog1.FileName(), *page);
+    reports::ReportFile page;
+    if (!reports::WritePurchasePlan(page, Query1, columns) || !SaveDialog1.Execute()) return;
+    page.SaveAs(SaveDialog1.FileName());
     ui::MessageBox(this, "План успешно сохранен под именем `" + SaveDialog1.FileName() + "`.", "Выполнено!",
                    ui::MB_OK | ui::MB_ICONINFORMATION);
     Close();

@@ -184,8 +184,10 @@ void Trarep::Button1Click() {
     const reports::KindFilter filter = RadioButton2.Checked()   ? reports::KindFilter::Reagents
                                        : RadioButton3.Checked() ? reports::KindFilter::Equipment
                                                                 : reports::KindFilter::All;
-    const std::string page = reports::ConsumptionReportPage(Query1, Query2, DateTimePicker1.DateTime(),
-                                                            DateTimePicker2.DateTime(), columns, filter);
+    // The page goes into a file as it is written, and only that file is moved where the user chooses.
+    reports::ReportFile page;
+    reports::WriteConsumptionReport(page, Query1, Query2, DateTimePicker1.DateTime(), DateTimePicker2.DateTime(),
+                                    columns, filter);
     // The walk has counted the period's movements.
     Label6.SetCaption(text::IntToStr(Query1.RecNo()));
     Query1.Close();
@@ -201,8 +203,8 @@ void Trarep::Button2Click() {
     options.oneItem = RadioButton5.Checked();
     options.codeText = Edit1.Text();
     options.table = CheckBox5.Checked();
-    const std::string page =
-        reports::ConsumptionChartPage(Query1, DateTimePicker1.DateTime(), DateTimePicker2.DateTime(), options);
+    reports::ReportFile page;
+    reports::WriteConsumptionChart(page, Query1, DateTimePicker1.DateTime(), DateTimePicker2.DateTime(), options);
     Label6.SetCaption(text::IntToStr(Query1.RecNo()));
     Query1.Close();
     Save(SaveDialog2, page, "График");
@@ -217,9 +219,9 @@ void Trarep::SpeedButton1Click() {
     infoform->ShowModal();
 }
 
-void Trarep::Save(ui::SaveDialog& dialog, const std::string& page, const std::string& what) {
+void Trarep::Save(ui::SaveDialog& dialog, reports::ReportFile& page, const std::string& what) {
     if (!dialog.Execute()) return;
-    reports::SaveReportFile(dialog.FileName(), page);
+    page.SaveAs(dialog.FileName());
     ui::MessageBox(this, what + " успешно сохранен под именем `" + dialog.FileName() + "`.", "Выполнено!",
                    ui::MB_OK | ui::MB_ICONINFORMATION);
     Close();

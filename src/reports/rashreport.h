@@ -11,6 +11,10 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/PageControl.h"
 
+namespace reports {
+class ReportFile;
+}
+
 class Trarep : public ui::Form {
 public:
     Trarep();
@@ -81,7 +85,7 @@ private:
     // Opens the period query for a walk; false (the label says 0, the query is closed) when it is empty.
     bool OpenPeriod();
     // Saves a finished page through the dialog and confirms it; the window then closes.
-    void Save(ui::SaveDialog& dialog, const std::string& page, const std::string& what);
+    void Save(ui::SaveDialog& dialog, reports::ReportFile& page, const std::string& what);
 };
 
 extern Trarep* rarep;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "catalogue/CatalogueTables.h"
 #include "platform/Exception.h"
@@ -140,9 +141,9 @@ void NameSearchPage(const std::string& alias, const std::string& name, http::Res
         body += "<tr><td>";
         body += code.AsString();
         body += "</td><td>";
-        body += text::HtmlEscape(itemName.AsString());
+        ReportPageFrame::AppendEscaped(body, itemName.AsString());
         body += "</td><td>";
-        body += text::HtmlEscape(comment.AsString());
+        ReportPageFrame::AppendEscaped(body, comment.AsString());
         body += "</td></tr>";
         res.Pass();
     }
@@ -168,7 +169,7 @@ void PlanPage(const std::string& alias, http::ResponseInfo& res) {
            ReportPageFrame::TableHead(reports::PlanHeader(columns));
     const reports::PlanRow row(items);
     for (; !items.Eof(); items.Next()) {
-        ReportPageFrame::AppendRow(body, row.Cells(columns));
+        row.Append(body, columns);
         res.Pass();
     }
     body += ReportPageFrame::Foot("План", os::Now());
@@ -204,15 +205,14 @@ void ConsumptionPage(const std::string& alias, text::TDateTime now, http::Respon
     const db::Field& code = moves.FieldByName(f::R_code);
     const db::Field& date = moves.FieldByName(f::BS_date);
     const db::Field& note = moves.FieldByName(f::BS_comment);
-    ReportPageFrame::Cells row(6);
     for (; !moves.Eof(); moves.Next()) {
-        row[0] = number.AsString();
-        row[1] = text::QuantToStr(quantity.AsCurrency());
-        row[2] = code.AsString();
-        row[3] = items->Find(code.AsInteger()).name;
-        row[4] = text::DateToStr(date.AsDateTime());
-        row[5] = note.AsString();
-        ReportPageFrame::AppendRow(body, row);
+        ReportPageFrame::AppendCell(body, number.AsString());
+        ReportPageFrame::AppendCell(body, text::QuantToStr(quantity.AsCurrency()));
+        ReportPageFrame::AppendCell(body, code.AsString());
+        ReportPageFrame::AppendCell(body, items->Find(code.AsInteger()).name);
+        ReportPageFrame::AppendCell(body, text::DateToStr(date.AsDateTime()));
+        ReportPageFrame::AppendCell(body, note.AsString());
+        ReportPageFrame::EndRow(body);
         res.Pass();
     }
     body += ReportPageFrame::Foot("Отчет", now);

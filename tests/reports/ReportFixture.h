@@ -2,11 +2,48 @@
 // An empty catalogue with a few rows added by the test, and a fixed "now" for the footers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
 #include "support/CatalogueDb.h"
+
+// The system's temporary folder, as the program finds it, replaced by a fresh one for one test.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& parent = "/tmp") {
+        std::string pattern = parent + "/velmor-tmpdir-XXXXXX";
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        if (const char* old = std::getenv("TMPDIR")) old_ = old;
+        ::setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~TemporaryFolder() {
+        if (old_)
+            ::setenv("TMPDIR", old_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Empty when the folder could not be made.
+    const std::string& path() const { return path_; }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().string());
+        return names;
+    }
+
+private:
+    std::string path_;
+    std::optional<std::string> old_;
+};
 
 class ReportFixture : public testing::Test {
 protected:

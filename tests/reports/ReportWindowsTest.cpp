@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "access/AccessControl.h"
@@ -22,6 +25,8 @@ using ui::test::BoxIcon;
 
 class ReportWindows : public ReportFixture {
 protected:
+    // Pages are written into the temporary folder before the dialog; none may stay there.
+    TemporaryFolder temps;
     ui::test::DialogRecorder dialogs;
     ui::Form mainForm;  // the first form: the application's main form
     Trarep report;
@@ -32,7 +37,9 @@ protected:
                                         SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1)));
         SettingsStore::SetBDName(catalogue.Alias());
         AuthECode = 1;
+        ASSERT_FALSE(temps.path().empty());
     }
+    void TearDown() override { EXPECT_EQ(temps.Files(), std::vector<std::string>()) << "a page left behind"; }
 
     // Shows the window modally and runs the action in it; true when the window closed itself.
     static bool RunModal(ui::Form& form, const std::function<void()>& action) {
@@ -239,12 +246,29 @@ TEST_F(ReportWindows, FailuresReachTheErrorBoxAndLeaveTheWindowOpen) {
         const char* name;
         std::function<void()> prepare;
         std::string error;
+        size_t dialogsShown;
     };
+    const std::string unwritable = catalogue.Folder().file("missing/report.htm");
+    const std::string noSuchFolder = temps.path() + "/missing";
+    // A temporary folder on another file system than the destination's, where one is at hand.
+    std::optional<TemporaryFolder> elsewhere;
     const Case cases[] = {
-        {"an unwritable file",
-         [&] { dialogs.files.push_back(catalogue.Folder().file("missing/report.htm")); },
-         "Cannot create file \"" + catalogue.Folder().file("missing/report.htm") + "\". Нет такого файла или каталога"},
-        {"a failing query", [&] { catalogue.Exec("DROP TABLE BALANSE"); }, "no such table: BALANSE"},
+        {"an unwritable file", [&] { dialogs.files.push_back(unwritable); },
+         "Cannot create file \"" + unwritable + "\". Нет такого файла или каталога", 1},
+        {"an unwritable file reached across file systems",
+         [&] {
+             elsewhere.emplace("/dev/shm");
+             dialogs.files.push_back(unwritable);
+         },
+         "Cannot create file \"" + unwritable + "\". Нет такого файла или каталога", 1},
+        {"a temporary folder that takes no file",
+         [&] {
+             elsewhere.reset();
+             ::setenv("TMPDIR", noSuchFolder.c_str(), 1);
+         },
+         "Cannot create file \"" + noSuchFolder + "/velmor-XXXXXX\". Нет такого файла или каталога", 0},
+        {"a failing query", [&] { ::setenv("TMPDIR", temps.path().c_str(), 1); catalogue.Exec("DROP TABLE BALANSE"); },
+         "no such table: BALANSE", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,6 +279,10 @@ TEST_F(ReportWindows, FailuresReachTheErrorBoxAndLeaveTheWindowOpen) {
             ChoosePeriod();
             ui::test::Click(report.Button1);
         }));
+        EXPECT_EQ(dialogs.fileDialogs.size(), c.dialogsShown);
+        if (elsewhere) {
+            EXPECT_EQ(elsewhere->Files(), std::vector<std::string>());
+        }
         // A failing query fails the picker's change too, so it may be shown more than once.
         ASSERT_FALSE(dialogs.boxes.empty());
         for (const auto& box : dialogs.boxes) {
@@ -263,6 +291,64 @@ TEST_F(ReportWindows, FailuresReachTheErrorBoxAndLeaveTheWindowOpen) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(catalogue.Folder().file("missing")));
+}
+
+TEST_F(ReportWindows, ALongReportIsWrittenAsItIsMadeAndSavedByteForByte) {
+    // Items 1..40, every fifth with markup in its name and every third equipment; 6,000 movements of the
+    // codes 1..45 (41..45 have no item), a minute apart from 2 March, every seventh incoming.
+    catalogue.Exec("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE k<40) "
+                   "INSERT INTO REACTIV (R_code,R_name,R_comment,is_equipment) SELECT k, 'Вещество '||k||"
+                   "CASE WHEN k%5=0 THEN ' <&>' ELSE '' END, 'Партия \"'||k||'\"', k%3=0 FROM n");
+    catalogue.Exec("WITH RECURSIVE n(m) AS (SELECT 1 UNION ALL SELECT m+1 FROM n WHERE m<6000) "
+                   "INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) SELECT m, 1+m%45, "
+                   "m%7=0, (m%40)/4.0, datetime('2026-03-02 00:00:00','+'||m||' minutes'), 'Опыт '||m FROM n");
+    std::string rows;
+    for (int m = 1; m <= 6000; ++m) {
+        if (m % 7 == 0) continue;
+        const int code = 1 + m % 45;
+        const bool known = code <= 40;
+        if (known && code % 3 == 0) {  // equipment, left out by "только реактивы"
+            rows += "</tr><tr>";
+            continue;
+        }
+        const int quarters = m % 40;
+        const std::string quantity =
+            std::to_string(quarters / 4) + (quarters % 4 == 0 ? "" : quarters % 4 == 2 ? ",5" : "," + std::to_string(quarters % 4 * 25));
+        const std::string name = known ? "Вещество " + std::to_string(code) + (code % 5 == 0 ? " &lt;&amp;&gt;" : "") : "";
+        const std::string comment = known ? "Партия &quot;" + std::to_string(code) + "&quot;" : "";
+        rows += Cells({std::to_string(m), quantity, name, comment, "0" + std::to_string(2 + m / 1440) + ".03.2026",
+                       "Опыт " + std::to_string(m), "реактив"});
+    }
+    const std::string expected =
+        Head("Отчет по расходу реактивов/оборудования", "Отчет по расходам реактивов/оборудования") +
+        PeriodLine("01.03.2026", "10.03.2026") + TableStart +
+        Cells({"Код операции", "Кол-во (гр или шт)", "Название", "Комментарий", "Дата", "Примечания", "Тип предмета"}) +
+        rows + "</tr></table><br>Отчет сформирован: 10.03.2026 14:05:09</body></html>";
+
+    // Once with the temporary folder beside the destination, once on another file system.
+    for (const char* folder : {"/tmp", "/dev/shm"}) {
+        SCOPED_TRACE(folder);
+        const TemporaryFolder pages(folder);
+        const std::string file = catalogue.Folder().file("long.htm");
+        dialogs.boxes.clear();
+        dialogs.files.push_back(file);
+        EXPECT_TRUE(RunModal(report, [&] {
+            ChoosePeriod();
+            for (ui::CheckBox* box : {&report.CheckBox6, &report.CheckBox7, &report.CheckBox3, &report.CheckBox1})
+                box->SetChecked(true);
+            report.RadioButton2.SetChecked(true);
+            ui::test::Click(report.Button1);
+        }));
+        EXPECT_EQ(Saved("long.htm"), expected);
+        ExpectDone("Отчет успешно сохранен под именем `" + file + "`.", report);
+        EXPECT_EQ(pages.Files(), std::vector<std::string>());
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask) << "a report is as readable as any new file";
+        std::filesystem::remove(file);
+    }
 }
 
 TEST_F(ReportWindows, ChartOfOneItemIsSavedWithItsTable) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -215,6 +216,47 @@ bool ReplaceLocked(int folder, const std::string& target, std::string_view conte
     return ::fsync(folder) == 0 || errno == EINVAL;
 }
 
+// A unique name beside a file for a write that is renamed over it when complete.
+std::string BesideName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+}
+
+// The process's file mode creation mask, read without changing it.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+// Copies the whole of one open file into a new file beside the target and renames it over the target;
+// false (errno set) with nothing left beside it on failure.
+bool CopyOver(int from, const std::string& target, mode_t mode) {
+    const std::string tmp = BesideName(target);
+    Fd to(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (to.get() < 0) return false;
+    bool ok = ::fchmod(to.get(), mode) == 0;
+    std::vector<char> buffer(1 << 20);
+    for (off_t at = 0; ok;) {
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = WriteAll(to.get(), std::string_view(buffer.data(), static_cast<size_t>(n)));
+        at += n;
+    }
+    ok = ok && ::fsync(to.get()) == 0 && to.Close() && ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
 }  // namespace
 
 void SetArgs(int argc, char** argv) {
@@ -339,9 +381,8 @@ bool ReadFile(const std::string& path, std::string& content) {
 
 bool WriteFileAtomic(const std::string& path, std::string_view content) {
     if (Refused(path)) return false;
-    static std::atomic<unsigned> counter{0};
     const std::string target = NativePath(path);
-    std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    const std::string tmp = BesideName(target);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     int saved = 0;
@@ -437,6 +478,40 @@ bool AppendLinesToFile(const std::string& path, std::string_view lines) {
     ok = CloseAfter(fd, ok, saved);
     errno = saved;
     return ok;
+}
+
+TempFile::TempFile() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/velmor-XXXXXX";
+    native_ = pattern;
+    fd_ = ::mkostemp(native_.data(), O_CLOEXEC);
+    if (fd_ < 0) native_ = pattern;
+}
+
+TempFile::~TempFile() {
+    if (fd_ < 0) return;
+    const int saved = errno;
+    ::unlink(native_.c_str());
+    ::close(fd_);
+    errno = saved;
+}
+
+std::string TempFile::Path() const { return text::FromUtf8(native_); }
+
+bool TempFile::Write(std::string_view data) { return WriteAll(fd_, data); }
+
+bool TempFile::MoveTo(const std::string& path) {
+    if (Refused(path)) return false;
+    const std::string target = NativePath(path);
+    const mode_t mode = 0644 & ~CurrentUmask();
+    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return false;
+    if (::rename(native_.c_str(), target.c_str()) != 0) {
+        if (errno != EXDEV || !CopyOver(fd_, target, mode)) return false;
+        ::unlink(native_.c_str());
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return true;
 }
 
 }  // namespace os

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -218,6 +219,89 @@ TEST_F(ReplaceFileTest, InPlaceRewriteThatFindsNoRoomLeavesTheFileAsItWas) {
 
 // A FIFO, a device or a folder where a file is expected fails at once with the reason, also behind a
 // link; nothing waits for a writer that never comes. Each case runs in a child, so a hang ends it.
+// The system's temporary folder pointed at a fresh folder under the parent for one test.
+class TmpDir {
+public:
+    explicit TmpDir(const std::string& parent) {
+        std::string pattern = parent + "/velmor-tmpdir-XXXXXX";
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        path_ = pattern;
+        ::setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~TmpDir() {
+        ::unsetenv("TMPDIR");
+        std::filesystem::remove_all(path_);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(Os, TemporaryFilesArePrivateDistinctAndGoneUnlessMoved) {
+    const TmpDir tmp("/tmp");
+    {
+        os::TempFile one;
+        os::TempFile two;
+        ASSERT_TRUE(one.Created());
+        ASSERT_TRUE(two.Created());
+        EXPECT_NE(one.Path(), two.Path());
+        for (const os::TempFile* file : {&one, &two}) {
+            EXPECT_EQ(std::filesystem::path(file->Path()).parent_path(), tmp.path());
+            EXPECT_EQ(Stat(file->Path()).st_mode & 0777, 0600u) << file->Path();
+        }
+        EXPECT_TRUE(one.Write("a page"));
+        EXPECT_EQ(Stat(one.Path()).st_size, 6);
+    }
+    EXPECT_EQ(Names(tmp.path()), std::set<std::string>());
+
+    ::setenv("TMPDIR", (tmp.path() + "/missing").c_str(), 1);
+    const os::TempFile none;
+    EXPECT_FALSE(none.Created());
+    EXPECT_EQ(os::GetLastError(), ENOENT);
+    EXPECT_EQ(none.Path(), tmp.path() + "/missing/velmor-XXXXXX");
+}
+
+TEST(Os, TemporaryFileMovesWholeOrLeavesTheDestinationAlone) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    // Beside the destination, and on another file system (copied there, then removed).
+    for (const char* parent : {"/tmp", "/dev/shm"}) {
+        SCOPED_TRACE(parent);
+        TempFolder folder;
+        const TmpDir tmp(parent);
+        const std::string target = folder.file("report.htm");
+        ASSERT_TRUE(os::WriteFileAtomic(target, "an older and longer report"));
+        const std::string page(3 << 20, 'x');  // more than one piece of a copy
+        {
+            os::TempFile file;
+            ASSERT_TRUE(file.Write(page));
+            ASSERT_TRUE(file.MoveTo(target));
+        }
+        std::string content;
+        ASSERT_TRUE(os::ReadFile(target, content));
+        EXPECT_EQ(content, page);
+        EXPECT_EQ(Stat(target).st_mode & 0777, 0644 & ~mask);
+        EXPECT_EQ(Names(tmp.path()), std::set<std::string>());
+
+        // A destination the rename cannot replace, and one in a missing folder: nothing is left there and
+        // the temporary file stays until its end.
+        const std::string reports = folder.file("reports");
+        std::filesystem::create_directory(reports);
+        ASSERT_TRUE(os::WriteFileAtomic(reports + "/kept.htm", "kept"));
+        for (const std::string& wrong : {reports, folder.file("missing/report.htm")}) {
+            os::TempFile file;
+            ASSERT_TRUE(file.Write(page));
+            EXPECT_FALSE(file.MoveTo(wrong)) << wrong;
+            EXPECT_NE(os::GetLastError(), 0);
+            EXPECT_TRUE(std::filesystem::exists(file.Path()));
+        }
+        EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"report.htm", "reports"}));
+        EXPECT_EQ(Names(reports), std::set<std::string>{"kept.htm"});
+        EXPECT_EQ(Names(tmp.path()), std::set<std::string>());
+    }
+}
+
 TEST(Os, OnlyRegularFilesAreReadOrWritten) {
     TempFolder folder;
     ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0666), 0);
