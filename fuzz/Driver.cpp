@@ -69,7 +69,9 @@ namespace {
 [[gnu::used]] volatile const char* const deferredMarker = "##SIG_AFL_DEFER_FORKSRV##";
 
 int Fuzz(const char* program) {
-    // The fork server starts here, after the program's own start-up, which every input then shares.
+    // One empty input first: what runs once per process (function statics, tables) then runs before the
+    // fork server starts, not again in every fresh process, where its coverage would look like a finding.
+    LLVMFuzzerTestOneInput(std::make_unique<uint8_t[]>(0).get(), 0);
     __afl_manual_init();
     if (!__afl_fuzz_ptr) {
         std::fprintf(stderr, "usage: %s FILE|FOLDER... (without arguments only under afl-fuzz)\n", program);
