@@ -6,7 +6,8 @@
 # undefined behaviour ends a run as a crash, and builds only the fuzz targets and the core they link.
 # Runs FUZZ_JOBS targets at a time (default 3), each in persistent mode from its seed corpus in
 # fuzz/corpus/<target>, and prints per target the executions (per second, and per second of processor
-# time that afl-fuzz and the target used, which a loaded machine does not lower) and findings; findings
+# time that afl-fuzz and the target used, which a loaded machine does not lower), the stability (under
+# 100% when an input's path depends on the inputs before it) and findings; findings
 # stay in $FUZZ_OUT/<target>/default/crashes and replay with: $FUZZ_BUILD_DIR/fuzz/fuzz_<target> FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,7 +61,7 @@ done
 wait
 
 status=0
-printf '%-15s %12s %8s %12s %6s %6s\n' target executions execs/s 'per cpu-s' crashes hangs
+printf '%-15s %12s %8s %12s %9s %6s %6s\n' target executions execs/s 'per cpu-s' stability crashes hangs
 for target in "${targets[@]}"; do
   stats="$out/$target/default/fuzzer_stats"
   if [ ! -f "$stats" ]; then
@@ -70,8 +71,8 @@ for target in "${targets[@]}"; do
   fi
   value() { sed -n "s/^$1 *: *//p" "$stats"; }
   per_cpu=$(awk -v n="$(value execs_done)" '{ s = $1 + $2; printf "%.0f", (s > 0 ? n / s : 0) }' "$out/$target.cpu")
-  printf '%-15s %12s %8s %12s %6s %6s\n' "$target" "$(value execs_done)" "$(value execs_per_sec)" "$per_cpu" \
-    "$(value saved_crashes)" "$(value saved_hangs)"
+  printf '%-15s %12s %8s %12s %9s %6s %6s\n' "$target" "$(value execs_done)" "$(value execs_per_sec)" "$per_cpu" \
+    "$(value stability)" "$(value saved_crashes)" "$(value saved_hangs)"
   [ "$(value saved_crashes)" = 0 ] || status=1
 done
 exit $status
