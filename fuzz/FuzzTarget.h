@@ -1,6 +1,7 @@
 #pragma once
 // The entry point every fuzz target defines, in the form fuzzing engines call, and the check that
-// stops a run loudly when a property of the code under test does not hold.
+// stops a run loudly when a property of the code under test does not hold. One process runs input after
+// input, so a target resets whatever it changes: an input's result never depends on the ones before.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
