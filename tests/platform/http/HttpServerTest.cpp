@@ -949,14 +949,15 @@ TEST_F(HttpServerTest, BodiesAreChargedAsTheyArriveAndOneAddressHoldsItsShare) {
     server.BodyBudgetPerAddress = 256 * 1024;
     server.RequestTimeout = std::chrono::minutes(5);
     server.MinBodyRate = 0;
-    Gate entered, release;
+    std::atomic<bool> entered{false};
+    Gate release;
     Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
         {
             std::lock_guard l(lock);
             last = req;
         }
         if (req.Document == "/hold") {
-            entered.Open();
+            entered = true;
             release.Wait();
         }
         res.ContentText = "doc:" + req.Document;
@@ -984,7 +985,8 @@ TEST_F(HttpServerTest, BodiesAreChargedAsTheyArriveAndOneAddressHoldsItsShare) {
     auto hold = std::async(std::launch::async, [&] {
         return httptest::ExchangeFrom(port, "127.0.0.2", post("/hold", std::string(200 * 1024, 'h')));
     });
-    entered.Wait();
+    WaitUntil([&] { return entered || hold.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    ASSERT_TRUE(entered.load()) << "the request holding 200 KiB was refused";
     const std::string hundred = "R_code=6&a=" + std::string(100 * 1024, 'x');
     ExpectBusy(httptest::ExchangeFrom(port, "127.0.0.2", post("/more", hundred)), "over the address's share");
     EXPECT_EQ(httptest::ExchangeFrom(port, "127.0.0.3", post("/other", hundred)).body, "doc:/other");
