@@ -136,7 +136,8 @@ public:
     // QueueLimit of them in all and WaitingPerAddress from one client address; past either a complete
     // request is answered 503 at once. Waiting requests are taken by address in turn (one of each
     // address that waits, then the next of each), and one address has at most RunningPerAddress
-    // running. A waiting request whose client has hung up is dropped when its turn comes, unrun.
+    // running. A waiting request whose client has hung up is dropped when its turn comes, unrun (an
+    // HTTP/1.1 client that has only shut its sending side is told "100 Continue" and then answered).
     size_t Workers = 32;
     size_t QueueLimit = 256;
     size_t RunningPerAddress = 4;
