@@ -32,7 +32,6 @@
 #include "platform/http/RequestItems.h"
 #include "platform/http/RequestReader.h"
 #include "platform/os/Os.h"
-#include "platform/text/Codepage.h"
 
 namespace http {
 namespace {
