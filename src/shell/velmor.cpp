@@ -60,6 +60,7 @@ ProgramWindows::~ProgramWindows() {
 
 int ProgramStart(int& argc, char** argv) {
     os::SetArgs(argc, argv);
+    os::RaiseOpenFileLimit();
     // Domain logins load "Secur32.dll" by name for every check.
     auth::RegisterSecur32();
     ui::Application::Initialize(argc, argv);

@@ -139,7 +139,7 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
 
     // No page may be shown inside another site's frame, where a disguised click could submit it; set
     // first, so that the answer to a failure carries them too.
-    res.CustomHeaders = {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}};
+    res.CustomHeaders = http::FrameHeaders();
 
     if (SettingsStore::GetWSLogState())
         WebLogBuffer.Add(TSTMP() + "> Login[" + req.AuthUsername + "@" + req.RemoteIP + "] RawHttpCmd[" +

@@ -1,37 +1,37 @@
 #include "platform/http/HttpServer.h"
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <list>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/http/RequestItems.h"
+#include "platform/http/RequestReader.h"
 #include "platform/os/Os.h"
-#include "platform/text/Codepage.h"
 
 namespace http {
 namespace {
@@ -43,18 +43,17 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
 
-// The head, its chunk extensions and trailers together.
-constexpr uint32_t HeaderLimit = 8 * 1024;
-constexpr uint64_t BodyLimit = 1024 * 1024;
-// The parser takes body bytes as they come, so what waits unparsed is at most a head, a chunk's line or
-// the trailers, all within the header limit; the rest is room for one read.
-constexpr size_t ReadBufferLimit = HeaderLimit + 16 * 1024;
 // Descriptors kept free of connections for the database, the log, the settings file and the like.
 constexpr rlim_t ReservedDescriptors = 128;
+// The first bytes of every body are not charged to the budget: a connection holds as much for its read
+// buffer anyway, and a form then never meets the budget, whoever has filled it.
+constexpr uint64_t FreeBodyBytes = 4 * 1024;
+// How long a request's turn waits for a closed client's reset after the probe (see ClientGone).
+constexpr int ProbeMilliseconds = 100;
 
 std::string_view Sv(beast::string_view s) { return {s.data(), s.size()}; }
 
-RequestInfo MakeRequestInfo(bhttp::request<bhttp::string_body>& req, std::string remoteIP) {
+RequestInfo MakeRequestInfo(RequestReader::Request& req, std::string remoteIP) {
     RequestInfo info;
     info.Command = std::string(Sv(req.method_string()));
     const std::string_view target = Sv(req.target());
@@ -91,32 +90,31 @@ std::string ExceptionMessage() {
     }
 }
 
-bool IsServedMethod(std::string_view method) { return method == "GET" || method == "POST" || method == "HEAD"; }
-
-// Only the Basic scheme is understood; any other scheme ends the connection unanswered.
-bool IsAcceptedAuthorization(const bhttp::request<bhttp::string_body>& req) {
-    auto it = req.find(bhttp::field::authorization);
-    if (it == req.end()) return true;
-    const std::string_view value = Sv(it->value());
-    return text::LowerCase(value.substr(0, value.find(' '))) == "basic";
-}
-
-// Bytes of the header fields as they were sent ("Name: value" and the line end).
-size_t FieldBytes(const bhttp::request<bhttp::string_body>& req) {
-    size_t n = 0;
-    for (const auto& field : req) n += field.name_string().size() + field.value().size() + 4;
-    return n;
-}
-
 [[noreturn]] void RaiseSystemError(const error_code& ec) {
     os::SetLastError(ec.value());
     throw Exception(os::SysErrorMessage(ec.value()));
 }
 
+constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
+
 }  // namespace
+
+const NameValues& FrameHeaders() {
+    static const NameValues headers = {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}};
+    return headers;
+}
 
 struct TIdHTTPServer::Listener {
     struct Session;
+
+    // What one client address holds and asks for.
+    struct Client {
+        size_t connections = 0;
+        uint64_t bodyBytes = 0;
+        size_t running = 0;
+        std::deque<std::shared_ptr<Session>> waiting;
+        bool inTurns = false;
+    };
 
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> keepRunning = asio::make_work_guard(ioc);
@@ -129,7 +127,12 @@ struct TIdHTTPServer::Listener {
     size_t perAddressCap = 1;
     size_t overallCap = 1;
     size_t queueLimit = 1;
+    size_t runningPerAddress = 1;
+    size_t waitingPerAddress = 1;
     uint64_t bodyBudget = 0;
+    uint64_t bodyBudgetPerAddress = 0;
+    uint64_t minBodyRate = 0;
+    std::chrono::milliseconds bodyRateGrace{0};
     std::chrono::milliseconds headTimeout{0};
     std::chrono::milliseconds requestTimeout{0};
     std::chrono::milliseconds writeTimeout{0};
@@ -137,22 +140,29 @@ struct TIdHTTPServer::Listener {
     // I/O thread only.
     bool stopping = false;
     std::list<Session*> reading;  // sessions read from with no request running: not yet arrived, or refused
+    std::list<Session*> heads;    // sessions whose head has not all arrived, the longest sending first
+    std::array<char, 16 * 1024> sink;  // where refused connections' bytes are read to
 
     std::mutex lock;
     std::condition_variable ended;
-    std::map<asio::ip::address, size_t> perAddress;  // guarded by lock
-    size_t open = 0;                                 // guarded by lock
-    std::deque<std::shared_ptr<Session>> queue;      // guarded by lock: complete requests not yet started
-    uint64_t bodies = 0;                             // guarded by lock: body bytes reserved
+    // Guarded by lock.
+    std::map<asio::ip::address, Client> clients;
+    std::deque<asio::ip::address> turns;  // addresses with a request waiting and room to run it, in turn
+    size_t open = 0;
+    size_t waiting = 0;
+    size_t idleWorkers = 0;
+    uint64_t bodies = 0;  // body bytes charged
 
     void Open(uint16_t port, const TIdHTTPServer& settings);
     void Accept();
     void Admit(tcp::socket socket);
     void Ended(const asio::ip::address& address);
-    bool ReserveBody(uint64_t bytes);
-    void ReleaseBody(uint64_t bytes);
+    bool ChargeBody(const asio::ip::address& address, uint64_t bytes);
+    void ReleaseBody(const asio::ip::address& address, uint64_t bytes);
     void Enqueue(std::shared_ptr<Session> session);
-    void RunNext();
+    void Offer(const asio::ip::address& address, Client& client);
+    void Dispatch();
+    void Turn(std::shared_ptr<Session> session);
     void BeginStop();
     void Stop(const std::function<void()>& whileWaiting);
 };
@@ -172,15 +182,13 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     beast::tcp_stream stream;
     asio::ip::address address;
     Clock::time_point accepted;
-    beast::flat_buffer buffer{ReadBufferLimit};
-    bhttp::request_parser<bhttp::string_body> parser;
-    std::function<void(uint64_t, beast::string_view, error_code&)> onChunkHeader;
-    size_t headerBytes = 0;  // the head, chunk extensions and trailers so far
-    size_t headFieldBytes = 0;
-    uint64_t bodyReserved = 0;
+    Clock::time_point bodyStarted;
+    std::optional<RequestReader> reader{std::in_place};
+    uint64_t bodyCharged = 0;
     std::string answer;
-    std::list<Session*>::iterator readingAt;
+    std::list<Session*>::iterator readingAt, headAt;
     bool isReading = false;
+    bool inHeads = false;
     // Set on the worker, read on the I/O thread after the hand-over.
     bool headOnly = false;
     bool chunked = false;
@@ -190,16 +198,10 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
 
     void Start() {
         BeginReading();
-        parser.header_limit(HeaderLimit);
-        parser.body_limit(BodyLimit);
-        onChunkHeader = [this](uint64_t, beast::string_view extensions, error_code& ec) {
-            headerBytes += extensions.size();
-            if (headerBytes > HeaderLimit) ec = bhttp::error::header_limit;
-        };
-        parser.on_chunk_header(onChunkHeader);
+        headAt = owner.heads.insert(owner.heads.end(), this);
+        inHeads = true;
         stream.expires_at(accepted + std::min(owner.headTimeout, owner.requestTimeout));
-        bhttp::async_read_header(stream, buffer, parser,
-                                 [self = shared_from_this()](error_code ec, size_t n) { self->OnHead(ec, n); });
+        Read();
     }
 
     // Connections read without a request running are closed when the server is switched off.
@@ -210,50 +212,82 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     }
 
     void EndReading() {
+        LeaveHeads();
         if (!isReading) return;
         owner.reading.erase(readingAt);
         isReading = false;
     }
 
-    void ReleaseBody() {
-        if (bodyReserved == 0) return;
-        owner.ReleaseBody(bodyReserved);
-        bodyReserved = 0;
+    void LeaveHeads() {
+        if (!inHeads) return;
+        owner.heads.erase(headAt);
+        inHeads = false;
     }
 
-    void OnHead(error_code ec, size_t headBytes) {
+    // On the I/O thread, when the connection table is full: this connection, still sending its head, makes
+    // room for one that may bring a whole request.
+    void Evict() {
+        LeaveHeads();
+        error_code ignored;
+        stream.socket().close(ignored);
+    }
+
+    void ReleaseBody() {
+        if (bodyCharged == 0) return;
+        owner.ReleaseBody(address, bodyCharged);
+        bodyCharged = 0;
+    }
+
+    void Read() {
+        stream.async_read_some(reader->Room(), [self = shared_from_this()](error_code ec, size_t n) { self->OnRead(ec, n); });
+    }
+
+    void OnRead(error_code ec, size_t n) {
         if (ec || owner.stopping) return EndReading();
-        const auto& head = parser.get();
-        if (!IsServedMethod(Sv(head.method_string())) || !IsAcceptedAuthorization(head)) return EndReading();
-        headerBytes = headBytes;
-        headFieldBytes = FieldBytes(head);
-        if (!parser.is_done()) {
-            const uint64_t body = parser.chunked() ? BodyLimit : parser.content_length().value_or(BodyLimit);
-            if (!owner.ReserveBody(body)) return Refuse();
-            bodyReserved = body;
+        const bool hadHead = reader->GetState() != RequestReader::State::Head;
+        const RequestReader::State state = reader->Commit(n);
+        if (state == RequestReader::State::Failed) return EndReading();
+        if (!ChargeArrivedBody()) return Refuse();
+        if (!hadHead && state != RequestReader::State::Head) {
+            LeaveHeads();
+            bodyStarted = Clock::now();
+            if (reader->ExpectsContinue()) {
+                asio::async_write(stream, asio::buffer(Continue), [self = shared_from_this()](error_code ec, size_t) {
+                    if (ec || self->owner.stopping) return self->EndReading();
+                    self->ReadBody();
+                });
+                return;
+            }
         }
-        if (!parser.is_done() && text::LowerCase(Sv(head[bhttp::field::expect])) == "100-continue") {
-            static constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
-            asio::async_write(stream, asio::buffer(Continue), [self = shared_from_this()](error_code ec, size_t) {
-                if (ec || self->owner.stopping) return self->EndReading();
-                self->ReadBody();
-            });
-            return;
-        }
+        if (state == RequestReader::State::Done) return OnRequest();
+        if (state == RequestReader::State::Head) return Read();
         ReadBody();
     }
 
+    // The body must keep arriving at the least rate once its first seconds are over, and all of the
+    // request within the request deadline.
     void ReadBody() {
-        stream.expires_at(accepted + owner.requestTimeout);
-        bhttp::async_read(stream, buffer, parser,
-                          [self = shared_from_this()](error_code ec, size_t) { self->OnRequest(ec); });
+        Clock::time_point deadline = accepted + owner.requestTimeout;
+        if (owner.minBodyRate > 0) {
+            const auto earned = std::chrono::milliseconds(reader->BodyBytes() * 1000 / owner.minBodyRate);
+            deadline = std::min(deadline, bodyStarted + owner.bodyRateGrace + earned);
+        }
+        stream.expires_at(deadline);
+        Read();
     }
 
-    void OnRequest(error_code ec) {
+    // Body bytes are charged as they arrive, never at the length the head announces.
+    bool ChargeArrivedBody() {
+        const uint64_t received = reader->BodyBytes();
+        const uint64_t due = received > FreeBodyBytes ? received - FreeBodyBytes : 0;
+        if (due <= bodyCharged) return true;
+        if (!owner.ChargeBody(address, due - bodyCharged)) return false;
+        bodyCharged = due;
+        return true;
+    }
+
+    void OnRequest() {
         EndReading();
-        if (ec || owner.stopping) return;
-        // Trailers count against the header limit like the head.
-        if (headerBytes + FieldBytes(parser.get()) - headFieldBytes > HeaderLimit) return;
         stream.expires_never();
         owner.Enqueue(shared_from_this());
     }
@@ -262,42 +296,56 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     // still sends is read and dropped, so that closing does not reset the connection before it reads.
     void Refuse() {
         BeginReading();
+        LeaveHeads();
+        reader.reset();
+        ReleaseBody();
         ResponseInfo busy;
         busy.ResponseNo = 503;
+        busy.CustomHeaders = FrameHeaders();
         answer = FormatResponse(busy, true);
         stream.expires_at(accepted + owner.requestTimeout);
         asio::async_write(stream, asio::buffer(answer), [self = shared_from_this()](error_code ec, size_t) {
             if (ec || self->owner.stopping) return self->EndReading();
             self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-            self->buffer.clear();
             self->Drain();
         });
     }
 
     void Drain() {
-        stream.async_read_some(buffer.prepare(buffer.max_size()), [self = shared_from_this()](error_code ec, size_t) {
+        stream.async_read_some(asio::buffer(owner.sink), [self = shared_from_this()](error_code ec, size_t) {
             if (ec || self->owner.stopping) return self->EndReading();
             self->Drain();
         });
     }
 
-    // On a worker, when the request's turn has come: whether its client has hung up meanwhile (a
-    // client that shut its sending side counts as gone, as it usually has closed altogether).
+    // On a worker, when the request's turn has come: whether its client has hung up meanwhile. An end of
+    // stream may be a client that only shut its sending side and waits for the answer: a closed socket
+    // answers any byte with a reset, and an HTTP/1.1 client takes an interim "100 Continue" at any time.
+    // An HTTP/1.0 client can be told nothing before its answer, so it is served.
     bool ClientGone() {
+        const int fd = stream.socket().native_handle();
         char c;
-        const ssize_t n = ::recv(stream.socket().native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
-        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) return false;
+        if (n < 0) return true;
+        if (reader->Get().version() < 11) return false;
+        if (::send(fd, Continue.data(), Continue.size(), MSG_DONTWAIT | MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(Continue.size()))
+            return true;
+        pollfd reset{fd, 0, 0};  // only an error or a hang-up wakes it
+        return ::poll(&reset, 1, ProbeMilliseconds) > 0;
     }
 
     // On a worker.
     void Run() {
         try {
-            headOnly = parser.get().method() == bhttp::verb::head;
+            RequestReader::Request& req = reader->Get();
+            headOnly = req.method() == bhttp::verb::head;
             // An HTTP/1.0 client knows no chunks: its large answers end where the connection closes.
-            chunked = parser.get().version() >= 11;
-            RequestInfo request = [this] {
-                RequestInfo info = MakeRequestInfo(parser.get(), address.to_string());
-                parser.release();
+            chunked = req.version() >= 11;
+            RequestInfo request = [&] {
+                RequestInfo info = MakeRequestInfo(req, address.to_string());
+                reader.reset();
                 return info;
             }();
             ResponseInfo response;
@@ -322,6 +370,7 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
             answer.clear();
             aborted = started;
         }
+        reader.reset();
         ReleaseBody();
     }
 
@@ -357,9 +406,17 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         out.append(text).append("\r\n");
     }
 
+    // Until the last byte of an answer is taken, any close resets the connection: a client reading to the
+    // end of the connection then sees the cut, whatever the framing (an HTTP/1.0 answer has none).
+    void CutOnClose(bool cut) {
+        error_code ignored;
+        stream.socket().set_option(asio::socket_base::linger(cut, 0), ignored);
+    }
+
     void SendAndWait(const std::string& bytes) {
         std::promise<error_code> written;
         asio::post(stream.get_executor(), [this, &bytes, &written] {
+            CutOnClose(true);
             stream.expires_at(writeDeadline);
             asio::async_write(stream, asio::buffer(bytes),
                               [&written](error_code ec, size_t) { written.set_value(ec); });
@@ -368,55 +425,87 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     }
 
     void Write() {
-        if (aborted) {
-            // A reset, not a close: a client reading to the end of the connection sees the cut.
-            error_code ignored;
-            stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
-            return;
-        }
-        if (answer.empty()) return;
+        CutOnClose(true);
+        if (aborted || answer.empty()) return;
         stream.expires_at(writeDeadline);
         asio::async_write(stream, asio::buffer(answer), [self = shared_from_this()](error_code ec, size_t) {
-            if (!ec) self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+            if (ec) return;
+            self->CutOnClose(false);
+            self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         });
     }
 };
 
-bool TIdHTTPServer::Listener::ReserveBody(uint64_t bytes) {
+bool TIdHTTPServer::Listener::ChargeBody(const asio::ip::address& address, uint64_t bytes) {
     std::lock_guard lk(lock);
-    if (bytes > bodyBudget - bodies) return false;
+    Client& client = clients.at(address);
+    if (bytes > bodyBudget - bodies || bytes > bodyBudgetPerAddress - std::min(bodyBudgetPerAddress, client.bodyBytes))
+        return false;
     bodies += bytes;
+    client.bodyBytes += bytes;
     return true;
 }
 
-void TIdHTTPServer::Listener::ReleaseBody(uint64_t bytes) {
+void TIdHTTPServer::Listener::ReleaseBody(const asio::ip::address& address, uint64_t bytes) {
     std::lock_guard lk(lock);
     bodies -= bytes;
+    clients.at(address).bodyBytes -= bytes;
 }
 
-// On the I/O thread.
+// On the I/O thread: a whole request waits for its turn, unless its address, or all of them, already
+// have as many waiting as they may.
 void TIdHTTPServer::Listener::Enqueue(std::shared_ptr<Session> session) {
     {
         std::lock_guard lk(lock);
-        if (queue.size() < queueLimit) {
-            queue.push_back(std::move(session));
-            session = nullptr;
+        Client& client = clients.at(session->address);
+        if (client.waiting.size() < waitingPerAddress && waiting < queueLimit) {
+            const asio::ip::address& address = session->address;
+            client.waiting.push_back(std::move(session));
+            ++waiting;
+            Offer(address, client);
+            Dispatch();
         }
     }
-    if (session) return session->Refuse();
-    asio::post(*workers, [this] { RunNext(); });
+    if (session) session->Refuse();
 }
 
-// On a worker: the oldest waiting request, unless switching off has dropped it or its client has gone.
-void TIdHTTPServer::Listener::RunNext() {
-    std::shared_ptr<Session> session;
+// Under lock: an address with a request waiting and fewer than its share running takes its place at the
+// end of the turns.
+void TIdHTTPServer::Listener::Offer(const asio::ip::address& address, Client& client) {
+    if (client.inTurns || client.waiting.empty() || client.running >= runningPerAddress) return;
+    turns.push_back(address);
+    client.inTurns = true;
+}
+
+// Under lock: free workers take the next request of each address in turn, so a busy address costs the
+// others one request's turn, never their place.
+void TIdHTTPServer::Listener::Dispatch() {
+    while (idleWorkers > 0 && !turns.empty()) {
+        const asio::ip::address address = turns.front();
+        turns.pop_front();
+        Client& client = clients.at(address);
+        client.inTurns = false;
+        std::shared_ptr<Session> session = std::move(client.waiting.front());
+        client.waiting.pop_front();
+        --waiting;
+        ++client.running;
+        --idleWorkers;
+        Offer(address, client);
+        asio::post(*workers, [this, session = std::move(session)]() mutable { Turn(std::move(session)); });
+    }
+}
+
+// On a worker: one request's turn, unless its client has gone.
+void TIdHTTPServer::Listener::Turn(std::shared_ptr<Session> session) {
+    if (!session->ClientGone()) session->Run();
     {
         std::lock_guard lk(lock);
-        if (queue.empty()) return;
-        session = std::move(queue.front());
-        queue.pop_front();
+        Client& client = clients.at(session->address);
+        --client.running;
+        ++idleWorkers;
+        Offer(session->address, client);
+        Dispatch();
     }
-    if (!session->ClientGone()) session->Run();
     Session& s = *session;
     asio::post(s.stream.get_executor(), [session = std::move(session)] { session->Write(); });
 }
@@ -453,11 +542,17 @@ void TIdHTTPServer::Listener::Open(uint16_t port, const TIdHTTPServer& settings)
                                                       ? files.rlim_cur - ReservedDescriptors
                                                       : files.rlim_cur / 2);
     queueLimit = std::max<size_t>(settings.QueueLimit, 1);
+    runningPerAddress = std::max<size_t>(settings.RunningPerAddress, 1);
+    waitingPerAddress = std::max<size_t>(settings.WaitingPerAddress, 1);
     bodyBudget = settings.BodyBudget;
+    bodyBudgetPerAddress = settings.BodyBudgetPerAddress;
+    minBodyRate = settings.MinBodyRate;
+    bodyRateGrace = settings.BodyRateGrace;
     headTimeout = settings.HeadTimeout;
     requestTimeout = settings.RequestTimeout;
     writeTimeout = settings.WriteTimeout;
-    workers.emplace(std::max<size_t>(settings.Workers, 1));
+    idleWorkers = std::max<size_t>(settings.Workers, 1);
+    workers.emplace(idleWorkers);
     Accept();
     ioThread = std::thread([this] {
         for (;;) {
@@ -487,6 +582,7 @@ void TIdHTTPServer::Listener::Accept() {
     });
 }
 
+// On the I/O thread.
 void TIdHTTPServer::Listener::Admit(tcp::socket socket) {
     error_code ec;
     asio::ip::address address = socket.remote_endpoint(ec).address();
@@ -495,12 +591,16 @@ void TIdHTTPServer::Listener::Admit(tcp::socket socket) {
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     {
         std::lock_guard lk(lock);
-        size_t& fromThere = perAddress[address];
-        if (open >= overallCap || fromThere >= perAddressCap) {
-            if (fromThere == 0) perAddress.erase(address);
+        Client& client = clients[address];
+        // A full table makes room by closing the connection that has spent longest sending its head, so
+        // half-sent heads never keep out whole requests.
+        const bool full = open >= overallCap;
+        if (client.connections >= perAddressCap || (full && heads.empty())) {
+            if (client.connections == 0) clients.erase(address);
             return;  // the socket closes here, unanswered
         }
-        ++fromThere;
+        if (full) heads.front()->Evict();
+        ++client.connections;
         ++open;
     }
     std::shared_ptr<Session> session;
@@ -516,7 +616,7 @@ void TIdHTTPServer::Listener::Admit(tcp::socket socket) {
 void TIdHTTPServer::Listener::Ended(const asio::ip::address& address) {
     {
         std::lock_guard lk(lock);
-        if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+        if (auto it = clients.find(address); it != clients.end() && --it->second.connections == 0) clients.erase(it);
         --open;
     }
     ended.notify_all();
@@ -529,10 +629,16 @@ void TIdHTTPServer::Listener::BeginStop() {
     acceptor.close(ignored);
     retry.cancel();
     for (Session* s : reading) s->stream.socket().close(ignored);
-    std::deque<std::shared_ptr<Session>> waiting;
+    std::vector<std::shared_ptr<Session>> dropped;
     {
         std::lock_guard lk(lock);
-        waiting.swap(queue);
+        for (auto& [address, client] : clients) {
+            std::move(client.waiting.begin(), client.waiting.end(), std::back_inserter(dropped));
+            client.waiting.clear();
+            client.inTurns = false;
+        }
+        turns.clear();
+        waiting = 0;
     }
 }
 

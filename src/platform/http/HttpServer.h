@@ -1,11 +1,12 @@
 #pragma once
 // The HTTP server component: a listener on one port of all addresses, switched on and off from the main
 // thread. Connections are accepted and their requests read asynchronously on one I/O thread, so an idle
-// or slow client costs a socket, never a thread; a complete request waits in a bounded queue for a
-// worker of a fixed pool, which runs the request event. One request per connection, then the connection
-// is closed. Only GET, POST and HEAD reach the request event. What a client can make the server hold is
-// bounded: the head, the body, the read buffer, the bodies of all requests in flight, the queue and the
-// part of an answer not yet taken by its client.
+// or slow client costs a socket, never a thread; a complete request waits for a worker of a fixed pool,
+// which runs the request event. One request per connection, then the connection is closed. Only GET,
+// POST and HEAD reach the request event. What a client can make the server hold is bounded: the head,
+// the body, the read buffer, the bodies of all requests in flight, the queue and the part of an answer
+// not yet taken by its client. Service is shared by client address, not by arrival, so one machine,
+// hostile or runaway, costs the others a request's turn, never their access.
 #include <cstddef>
 #include <chrono>
 #include <cstdint>
@@ -89,6 +90,10 @@ struct ResponseInfo {
     bool Started() const { return Connection && Connection->Started(); }
 };
 
+// The headers that keep a page out of other sites' frames: the server's own answers carry them, and the
+// request event sets them on its own.
+const NameValues& FrameHeaders();
+
 // "OK", "Moved Temporarily", ... for the status line.
 std::string ReasonPhrase(int code);
 // Status line, headers in the component's fixed order, blank line and (unless withBody is false) the body.
@@ -128,23 +133,36 @@ public:
     // Set before switching on; they apply at the next switch-on.
     CommandEvent OnCommandGet;
     // Requests whose event runs at once; further complete requests wait for a free worker, up to
-    // QueueLimit of them; past that a complete request is answered 503 at once. A waiting request whose
-    // client has hung up is dropped when its turn comes, unrun.
+    // QueueLimit of them in all and WaitingPerAddress from one client address; past either a complete
+    // request is answered 503 at once. Waiting requests are taken by address in turn (one of each
+    // address that waits, then the next of each), and one address has at most RunningPerAddress
+    // running. A waiting request whose client has hung up is dropped when its turn comes, unrun (an
+    // HTTP/1.1 client that has only shut its sending side is told "100 Continue" and then answered).
     size_t Workers = 32;
     size_t QueueLimit = 256;
-    // Bytes that the bodies of all requests read or waiting may take together (each counted at its
-    // Content-Length, a chunked one at the body limit); a request whose body does not fit is answered
-    // 503 at once, without its body being read.
+    size_t RunningPerAddress = 4;
+    size_t WaitingPerAddress = 32;
+    // Bytes that the bodies of all requests read, waiting or running may take together, and those from
+    // one client address. A body is charged as its bytes arrive, its first 4 KiB free (so a form never
+    // meets the budget); a request whose body does not fit is answered 503 and the rest of it dropped.
     uint64_t BodyBudget = 64 * 1024 * 1024;
+    uint64_t BodyBudgetPerAddress = 8 * 1024 * 1024;
+    // Once a body has had BodyRateGrace to start, it must keep arriving at MinBodyRate bytes a second
+    // (0: no least rate); a body that falls behind is closed unanswered.
+    uint64_t MinBodyRate = 1024;
+    std::chrono::milliseconds BodyRateGrace{5000};
     // Open connections from one client address, and in all (the latter never beyond what the process's
-    // descriptor limit leaves); a connection over either cap is closed at once, unanswered.
-    size_t MaxConnectionsPerAddress = 256;
+    // descriptor limit leaves). A connection over the address's cap is closed at once, unanswered; when
+    // all are taken, the connection that has spent longest sending its head is closed to make room, and
+    // without one the new connection is.
+    size_t MaxConnectionsPerAddress = 64;
     size_t MaxConnections = 4096;
     // From the connection's acceptance: until the head has arrived, and until the whole request has.
     // A connection that misses either is closed unanswered.
     std::chrono::milliseconds HeadTimeout{10000};
     std::chrono::milliseconds RequestTimeout{30000};
-    // From the first byte of an answer to its last; a client that takes longer is cut off.
+    // From the first byte of an answer to its last; a client that takes longer is cut off (the connection
+    // reset, so that it cannot take a cut answer for a whole one).
     std::chrono::milliseconds WriteTimeout{30000};
     // Run over and over on the switching thread while switching off waits for running requests: a
     // request may itself be waiting for that thread (a message box asked for on its worker thread).

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,6 +290,13 @@ void SetProgramFolder(const std::string& folder) {
 std::string NativePath(const std::string& path) { return text::ToUtf8(path); }
 
 uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+void RaiseOpenFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+}
 
 int GetLastError() { return errno; }
 void SetLastError(int code) { errno = code; }

@@ -24,6 +24,10 @@ void SetProgramFolder(const std::string& folder);
 
 uint32_t GetCurrentProcessId();
 
+// Lets the process open as many descriptors as the system allows it (the soft limit raised to the hard
+// one): every connection of the web server takes one. Left as it is where the system refuses.
+void RaiseOpenFileLimit();
+
 // The calling thread's last error code (errno) and the system's text for a code.
 int GetLastError();
 void SetLastError(int code);

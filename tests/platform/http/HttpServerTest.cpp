@@ -1,6 +1,7 @@
 #include "platform/http/HttpServer.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -478,10 +479,6 @@ TEST_F(HttpServerTest, ConnectionsOverTheCapsAreClosedAtOnce) {
     };
     EXPECT_EQ(requestFrom("127.0.0.1"), Ending::ClosedUnanswered) << "third from one address";
     EXPECT_EQ(requestFrom("127.0.0.2"), Ending::Answered) << "another address";
-    const int idle3 = httptest::ConnectFrom(port, "127.0.0.3");
-    ASSERT_GE(idle3, 0);
-    EXPECT_EQ(requestFrom("127.0.0.4"), Ending::ClosedUnanswered) << "fourth in all";
-    EXPECT_EQ(served.load(), 1);
 
     // A slot freed by a client that leaves is taken by the next one from that address.
     ::close(idle1);
@@ -491,8 +488,18 @@ TEST_F(HttpServerTest, ConnectionsOverTheCapsAreClosedAtOnce) {
         if (next != Ending::Answered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(next, Ending::Answered);
+
+    // All three taken: the fourth in all takes the place of the connection longest idle.
+    const int idle3 = httptest::ConnectFrom(port, "127.0.0.3");
+    const int idle4 = httptest::ConnectFrom(port, "127.0.0.3");
+    ASSERT_GE(idle3, 0);
+    ASSERT_GE(idle4, 0);
+    EXPECT_EQ(requestFrom("127.0.0.4"), Ending::Answered) << "fourth in all";
+    EXPECT_EQ(WaitForEnd(idle2), Ending::ClosedUnanswered) << "the longest idle";
+    EXPECT_EQ(served.load(), 3);
     ::close(idle2);
     ::close(idle3);
+    ::close(idle4);
 }
 
 // A request whose head, or whose whole, does not arrive in time is closed unanswered.
@@ -569,6 +576,13 @@ long StatusKiB(const char* key) {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 long PeakGrowthKiB(long baseKiB) { return StatusKiB("VmHWM:") - baseKiB; }
+
+// The server's own answer when it cannot take a request: like every page, kept out of other sites' frames.
+void ExpectBusy(const Answer& a, const char* what) {
+    EXPECT_EQ(a.statusLine, "HTTP/1.1 503 Service Unavailable") << what;
+    EXPECT_EQ(a.Header("X-Frame-Options"), "DENY") << what;
+    EXPECT_EQ(a.Header("Content-Security-Policy"), "frame-ancestors 'none'") << what;
+}
 
 // Sends head, then total bytes of filler in pieces, then tail, and reads the answer; stops sending
 // when the server closes the connection.
@@ -764,6 +778,7 @@ void WaitUntil(Done done) {
 // leave, their pages stop being made.
 TEST_F(HttpServerTest, ClientsThatDoNotReadHoldASmallBufferEach) {
     constexpr int Clients = 8;
+    server.RunningPerAddress = Clients;
     HundredMegabytes page;
     Start([&](http::RequestInfo&, http::ResponseInfo& res) { page(res); });
     const long base = StatusKiB("VmRSS:");
@@ -826,8 +841,8 @@ TEST_F(HttpServerTest, BodyBudgetAndQueueLimitAnswer503AtOnce) {
     auto hold = std::async(std::launch::async, [&] { return httptest::Exchange(port, post("/hold", mib.size(), mib)); });
     entered.Wait();
 
-    // The running request holds 1 MiB of the budget: another such body is refused before it is sent.
-    EXPECT_EQ(httptest::Exchange(port, post("/big", mib.size(), "")).statusLine, "HTTP/1.1 503 Service Unavailable");
+    // The running request holds 1 MiB of the budget: another such body is refused as it arrives.
+    ExpectBusy(Flood(port, post("/big", mib.size(), ""), mib.size(), 'b', "").answer, "over the budget");
 
     // Two of six requests find room in the queue; the other four are answered while the worker is busy.
     std::vector<std::future<Answer>> six;
@@ -843,7 +858,11 @@ TEST_F(HttpServerTest, BodyBudgetAndQueueLimitAnswer503AtOnce) {
     EXPECT_EQ(served.load(), 1);
     release.Open();
     std::map<int, int> statuses;
-    for (auto& f : six) ++statuses[f.get().status];
+    for (auto& f : six) {
+        const Answer a = f.get();
+        ++statuses[a.status];
+        if (a.status != 200) ExpectBusy(a, "over the queue's limit");
+    }
     EXPECT_EQ(statuses, (std::map<int, int>{{200, 2}, {503, 4}}));
     EXPECT_EQ(hold.get().status, 200);
 
@@ -921,6 +940,288 @@ TEST_F(HttpServerTest, SwitchingOffDropsWaitingRequestsAndWaitsForRunningOnes) {
     off.get();
     for (auto& r : running) EXPECT_EQ(r.get().body, "finished");
     EXPECT_EQ(runs.load(), 2);
+}
+
+// Bodies are charged as their bytes arrive, never at the length a head announces, and one address holds
+// at most its share: heads announcing large bodies that never come keep no one out.
+TEST_F(HttpServerTest, BodiesAreChargedAsTheyArriveAndOneAddressHoldsItsShare) {
+    server.BodyBudget = 1024 * 1024;
+    server.BodyBudgetPerAddress = 256 * 1024;
+    server.RequestTimeout = std::chrono::minutes(5);
+    server.MinBodyRate = 0;
+    std::atomic<bool> entered{false};
+    Gate release;
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        {
+            std::lock_guard l(lock);
+            last = req;
+        }
+        if (req.Document == "/hold") {
+            entered = true;
+            release.Wait();
+        }
+        res.ContentText = "doc:" + req.Document;
+    });
+    const auto post = [](const char* path, const std::string& body) {
+        return std::string("POST ") + path +
+               " HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    // Each of these announces a MiB, the whole budget, and sends a little of it.
+    std::vector<int> holders;
+    for (int i = 0; i < 32; ++i) {
+        const int fd = httptest::ConnectFrom(port, "127.0.0.2");
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(httptest::SendAll(fd, post("/vvod_exe.htm", std::string(1024 * 1024, 'h')).substr(0, 200)));
+        holders.push_back(fd);
+    }
+    EXPECT_EQ(httptest::ExchangeFrom(port, "127.0.0.3", post("/vvod_exe.htm", "R_code=5&R_kol=1&is_rashod=True")).status,
+              200)
+        << "a movement form";
+    EXPECT_EQ(Last().Param("R_code"), "5");
+
+    // A request of that address holds 200 KiB while it runs; its address then has no room for 100 KiB
+    // more, which another address still has.
+    auto hold = std::async(std::launch::async, [&] {
+        return httptest::ExchangeFrom(port, "127.0.0.2", post("/hold", std::string(200 * 1024, 'h')));
+    });
+    WaitUntil([&] { return entered || hold.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    ASSERT_TRUE(entered.load()) << "the request holding 200 KiB was refused";
+    const std::string hundred = "R_code=6&a=" + std::string(100 * 1024, 'x');
+    ExpectBusy(httptest::ExchangeFrom(port, "127.0.0.2", post("/more", hundred)), "over the address's share");
+    EXPECT_EQ(httptest::ExchangeFrom(port, "127.0.0.3", post("/other", hundred)).body, "doc:/other");
+    EXPECT_EQ(Last().Param("R_code"), "6");
+    release.Open();
+    EXPECT_EQ(hold.get().body, "doc:/hold");
+    for (int fd : holders) ::close(fd);
+}
+
+// Once its first moments are over, a body must keep arriving at the least rate; one that trickles is
+// closed long before the request deadline, one that keeps up is served however long it takes.
+TEST_F(HttpServerTest, ABodyBelowTheLeastRateIsClosed) {
+    server.MinBodyRate = 1024;
+    server.BodyRateGrace = std::chrono::milliseconds(300);
+    server.RequestTimeout = std::chrono::minutes(5);
+    StartEcho();
+    const struct {
+        const char* name;
+        size_t piece;  // bytes sent every 100 ms
+        Ending ending;
+    } cases[] = {
+        {"a byte at a time", 1, Ending::ClosedUnanswered},
+        {"2 KiB at a time", 2048, Ending::Answered},
+    };
+    constexpr size_t Length = 16 * 1024;
+    for (const auto& c : cases) {
+        const int fd = httptest::ConnectFrom(port, "127.0.0.2");
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(httptest::SendAll(fd, "POST /slow HTTP/1.1\r\nContent-Length: " + std::to_string(Length) + "\r\n\r\n"));
+        std::atomic<bool> stop{false};
+        auto sender = std::async(std::launch::async, [&, fd] {
+            const std::string piece(c.piece, 'b');
+            for (size_t sent = 0; sent < Length && !stop; sent += piece.size()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!httptest::SendAll(fd, piece)) return;
+            }
+        });
+        EXPECT_EQ(WaitForEnd(fd), c.ending) << c.name;
+        stop = true;
+        sender.get();
+        ::close(fd);
+    }
+    EXPECT_EQ(served.load(), 1);
+}
+
+// One address runs only a few requests at once: a flood of requests that hold their workers leaves the
+// others free for the other addresses.
+TEST_F(HttpServerTest, OneAddressRunsAFewRequestsAtOnce) {
+    server.Workers = 8;
+    server.RunningPerAddress = 2;
+    Gate release;
+    std::atomic<int> inside{0}, most{0};
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        if (req.Document == "/flood") {
+            const int now = ++inside;
+            for (int seen = most.load(); seen < now && !most.compare_exchange_weak(seen, now);) {
+            }
+            release.Wait();
+            --inside;
+        }
+        res.ContentText = "served";
+    });
+    std::vector<std::future<Answer>> flood;
+    for (int i = 0; i < 8; ++i)
+        flood.push_back(std::async(std::launch::async, [this] {
+            return httptest::ExchangeFrom(port, "127.0.0.2", "GET /flood HTTP/1.1\r\n\r\n");
+        }));
+    WaitUntil([&] { return inside.load() == 2; });
+    EXPECT_EQ(httptest::ExchangeFrom(port, "127.0.0.3", "GET /user HTTP/1.1\r\n\r\n").body, "served");
+    release.Open();
+    for (auto& f : flood) EXPECT_EQ(f.get().body, "served");
+    EXPECT_EQ(most.load(), 2);
+}
+
+// Waiting requests are taken by address in turn, not by arrival; past its share of waiting requests an
+// address alone is answered 503.
+TEST_F(HttpServerTest, WaitingRequestsAreTakenByAddressInTurn) {
+    server.Workers = 1;
+    server.WaitingPerAddress = 3;
+    Gate entered, release;
+    std::mutex m;
+    std::vector<std::string> order;
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        if (req.Document == "/hold") {
+            entered.Open();
+            release.Wait();
+        } else {
+            std::lock_guard l(m);
+            order.push_back(req.RemoteIP);
+        }
+        res.ContentText = "served";
+    });
+    auto hold = std::async(std::launch::async,
+                           [this] { return httptest::ExchangeFrom(port, "127.0.0.9", "GET /hold HTTP/1.1\r\n\r\n"); });
+    entered.Wait();
+    std::vector<std::future<Answer>> waiting;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        std::vector<std::future<Answer>> four;
+        for (int i = 0; i < 4; ++i)
+            four.push_back(std::async(std::launch::async, [this, from] {
+                return httptest::ExchangeFrom(port, from, "GET /q HTTP/1.1\r\n\r\n");
+            }));
+        const auto ready = [](std::future<Answer>& f) {
+            return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        WaitUntil([&] { return std::any_of(four.begin(), four.end(), ready); });
+        int busy = 0;
+        for (auto& f : four) {
+            if (ready(f)) {
+                ExpectBusy(f.get(), from);
+                ++busy;
+            } else {
+                waiting.push_back(std::move(f));
+            }
+        }
+        EXPECT_EQ(busy, 1) << from;
+    }
+    release.Open();
+    EXPECT_EQ(hold.get().status, 200);
+    for (auto& f : waiting) EXPECT_EQ(f.get().status, 200);
+    const std::vector<std::string> turns = {"127.0.0.2", "127.0.0.3", "127.0.0.2",
+                                            "127.0.0.3", "127.0.0.2", "127.0.0.3"};
+    std::lock_guard l(m);
+    EXPECT_EQ(order, turns);
+}
+
+// A full table makes room by closing the connection that has spent longest sending its head, so
+// half-sent heads never keep out whole requests; a table of whole requests closes the newcomer.
+TEST_F(HttpServerTest, AFullTableClosesTheLongestSendingHeadFirst) {
+    server.MaxConnections = 3;
+    server.HeadTimeout = std::chrono::minutes(5);
+    server.RequestTimeout = std::chrono::minutes(5);
+    Gate release;
+    std::atomic<int> held{0};
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        if (req.Document == "/hold") {
+            ++held;
+            release.Wait();
+        }
+        res.ContentText = "served";
+    });
+    const auto holdFrom = [this](const char* from) {
+        return std::async(std::launch::async,
+                          [this, from] { return httptest::ExchangeFrom(port, from, "GET /hold HTTP/1.1\r\n\r\n"); });
+    };
+    std::vector<std::future<Answer>> holds;
+    holds.push_back(holdFrom("127.0.0.2"));
+    WaitUntil([&] { return held.load() == 1; });
+    const int older = httptest::ConnectFrom(port, "127.0.0.3");
+    const int newer = httptest::ConnectFrom(port, "127.0.0.4");
+    ASSERT_GE(older, 0);
+    ASSERT_GE(newer, 0);
+    ASSERT_TRUE(httptest::SendAll(older, "GET /idle HTTP/1.1\r\nUser-Ag"));
+    ASSERT_TRUE(httptest::SendAll(newer, "GET /i"));
+
+    EXPECT_EQ(httptest::ExchangeFrom(port, "127.0.0.9", "GET /user HTTP/1.1\r\n\r\n").body, "served");
+    EXPECT_EQ(WaitForEnd(older), Ending::ClosedUnanswered);
+    char c;
+    EXPECT_EQ(::recv(newer, &c, 1, MSG_DONTWAIT), -1) << "the newer head is still open";
+
+    holds.push_back(holdFrom("127.0.0.2"));
+    WaitUntil([&] { return held.load() == 2; });
+    holds.push_back(holdFrom("127.0.0.5"));
+    WaitUntil([&] { return held.load() == 3; });
+    EXPECT_EQ(WaitForEnd(newer), Ending::ClosedUnanswered) << "made room for a whole request";
+    EXPECT_FALSE(httptest::ExchangeFrom(port, "127.0.0.9", "GET /user HTTP/1.1\r\n\r\n").answered)
+        << "no head left to close";
+    release.Open();
+    for (auto& h : holds) EXPECT_EQ(h.get().body, "served");
+    ::close(older);
+    ::close(newer);
+}
+
+// An answer cut at the write deadline ends in a reset, with or without a length: a client reading to the
+// end of the connection never takes a cut page for a whole one.
+TEST_F(HttpServerTest, AnAnswerCutAtTheWriteDeadlineEndsInAReset) {
+    server.WriteTimeout = std::chrono::milliseconds(300);
+    Start([](http::RequestInfo&, http::ResponseInfo& res) {
+        WritePage(res, 2 * http::ResponseInfo::PieceSize);
+        // The rest in one go, more than the connection's buffers take.
+        res.ContentText += std::string(32 * 1024 * 1024, 'r');
+    });
+    for (const char* version : {"1.0", "1.1"}) {
+        const int fd = httptest::Connect(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(httptest::SendAll(fd, std::string("GET /page HTTP/") + version + "\r\nHost: x\r\n\r\n"));
+        // Nothing is read until the server has ended the connection.
+        pollfd end{fd, POLLRDHUP, 0};
+        EXPECT_EQ(::poll(&end, 1, 20000), 1) << version;
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+        }
+        EXPECT_EQ(n, -1) << version << ": ended cleanly";
+        EXPECT_EQ(errno, ECONNRESET) << version;
+        ::close(fd);
+    }
+}
+
+// A client that shuts its sending side after a whole request still gets its answer.
+TEST_F(HttpServerTest, AClientThatShutsItsSendingSideIsAnswered) {
+    server.Workers = 1;
+    struct Hold {
+        Gate entered, release;
+    } holds[2];
+    std::atomic<int> next{0};
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        if (req.Document == "/hold") {
+            Hold& h = holds[next++];
+            h.entered.Open();
+            h.release.Wait();
+        }
+        res.ContentText = "doc:" + req.Document;
+    });
+    int round = 0;
+    for (const char* version : {"1.0", "1.1"}) {
+        // The request waits for its turn behind another, so its client's end of stream is there first.
+        Hold& h = holds[round++];
+        auto hold = std::async(std::launch::async, [this] { return httptest::Request(port, "GET", "/hold"); });
+        h.entered.Wait();
+        const int fd = httptest::Connect(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(httptest::SendAll(fd, std::string("GET /half HTTP/") + version + "\r\nHost: x\r\n\r\n"));
+        ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+        h.release.Open();
+        std::string raw = httptest::ReadAll(fd);
+        ::close(fd);
+        // An HTTP/1.1 client may be told to go on first.
+        constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
+        if (std::string_view(raw).substr(0, Continue.size()) == Continue) raw.erase(0, Continue.size());
+        const Answer a = httptest::Parse(raw);
+        EXPECT_EQ(a.status, 200) << version;
+        EXPECT_EQ(a.body, "doc:/half") << version;
+        EXPECT_EQ(hold.get().status, 200);
+    }
 }
 
 }  // namespace

@@ -157,6 +157,15 @@ Answer Exchange(uint16_t port, std::string_view request, bool v6) {
     return Parse(std::move(raw));
 }
 
+Answer ExchangeFrom(uint16_t port, const char* localAddress, std::string_view request) {
+    const int fd = ConnectFrom(port, localAddress);
+    if (fd < 0) return {};
+    SendAll(fd, request);
+    std::string raw = ReadAll(fd);
+    ::close(fd);
+    return Parse(std::move(raw));
+}
+
 Answer Request(uint16_t port, std::string_view method, std::string_view target, std::string_view user,
                std::string_view password, bool withAuth) {
     std::string req = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: localhost\r\n";

@@ -34,11 +34,12 @@ std::string ReadAll(int fd);
 
 // Connects, sends the request, reads the answer, closes.
 Answer Exchange(uint16_t port, std::string_view request, bool v6 = false);
+// The same from a local address of the loopback net.
+Answer ExchangeFrom(uint16_t port, const char* localAddress, std::string_view request);
 // A GET (or another method) of target with optional Basic credentials.
 Answer Request(uint16_t port, std::string_view method, std::string_view target, std::string_view user = {},
                std::string_view password = {}, bool withAuth = false);
 
 std::string Base64(std::string_view s);
-
 
 }  // namespace httptest

@@ -30,6 +30,21 @@ TEST(Os, FilesNamedInWindows1251AreUtf8NamesOnDisk) {
     EXPECT_EQ(back, "<html>");
 }
 
+// Each connection of the web server takes a descriptor: the program may open as many as the system lets it.
+TEST(Os, OpenFileLimitIsRaisedToTheHardLimit) {
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_max < 64) GTEST_SKIP() << "hard limit too low to lower the soft one";
+    EXPECT_EQ(RunInChild([&] {
+                  const rlimit lowered{32, files.rlim_max};
+                  if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return 2;
+                  os::RaiseOpenFileLimit();
+                  rlimit now{};
+                  return ::getrlimit(RLIMIT_NOFILE, &now) == 0 && now.rlim_cur == files.rlim_max ? 0 : 1;
+              }),
+              0);
+}
+
 TEST(Os, AtomicWriteReplacesWholeOrLeavesTheTargetAlone) {
     TempFolder folder;
     const std::string target = folder.file("velmor.ini");
