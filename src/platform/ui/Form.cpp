@@ -74,9 +74,9 @@ protected:
     }
 };
 
-// The frame the platform draws around a form of each border style: sizing borders of 4 pixels or
-// fixed ones of 3, and a caption of 19.
-QMargins PlatformFrame(BorderStyle border) {
+// The frame a form of each border style is designed with, which stands until a window manager gives
+// it one: sizing borders of 4 pixels or fixed ones of 3, and a caption of 19.
+QMargins DesignedFrame(BorderStyle border) {
     switch (border) {
     case BorderStyle::None: return {};
     case BorderStyle::Sizeable: return {4, 23, 4, 4};
@@ -154,7 +154,7 @@ void FormImpl::FixSize() {
     }
 }
 
-QMargins FormImpl::Frame() const { return managerFrame ? *managerFrame : PlatformFrame(border); }
+QMargins FormImpl::Frame() const { return managerFrame ? *managerFrame : DesignedFrame(border); }
 
 void FormImpl::SetOuterSize(int width, int height) {
     if (!managerFrame) outerSize = QSize(width, height);

@@ -160,7 +160,7 @@ struct FormImpl : Control::Impl {
     void FocusFirst();
     // Keeps a fixed-size form fixed at its present size.
     void FixSize();
-    // The window manager's frame, or the platform's for this border where none is known yet.
+    // The window manager's frame, or the designed one for this border where none is known yet.
     QMargins Frame() const;
     void SetOuterSize(int width, int height);
     QRect OuterGeometry() const;
