@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -109,8 +110,10 @@ protected:
     }
 
     // How many pixels at the end of the line have the colour of the last one: the empty margin there.
+    // None when the pixels could not be read.
     static int Margin(const std::vector<std::string>& line) {
         int n = 0;
+        if (line.empty()) return n;
         for (auto p = line.rbegin(); p != line.rend() && *p == line.back(); ++p) ++n;
         return n;
     }
@@ -150,7 +153,7 @@ TEST_F(FramedUnderOpenbox, AWindowSizedWithItsFrameHasThatSizeAndTheEntryWindowN
                 const std::string w = std::to_string(g.width), h = std::to_string(g.height);
                 below = Margin(Pixels(window, "1x" + h + "+" + std::to_string(g.width / 2) + "+0"));
                 beside = Margin(Pixels(window, w + "x1+0+" + std::to_string(g.height / 2)));
-                return below < g.height && below <= beside;
+                return below > 0 && below < g.height && below <= beside;
             }, std::chrono::seconds(10));
             EXPECT_TRUE(noBand) << "an empty band under the working area: " << below << " pixels, " << beside
                                 << " beside it";
