@@ -38,7 +38,9 @@ Tpriras::Tpriras() {
     N4.SetShortCut("Ctrl+I");
     N7.SetShortCut("F1");
 
-    ui::Place(GroupBox1, {8, 4, 449, 433}, "Сведения о расходе");
+    // The working area fills the window down to a margin, and the log takes what the frame leaves.
+    ui::Place(GroupBox1, {8, 4, 449, ClientHeight() - 12}, "Сведения о расходе");
+    GroupBox1.SetAnchors(ui::akLeft | ui::akTop | ui::akBottom);
     GroupBox1.Hide();
 
     ui::Place(Label12, 12, 22, "*Тип предмета:").SetFontStyle(ui::fsBold);
@@ -92,7 +94,8 @@ Tpriras::Tpriras() {
 
     ui::Place(Label8, 12, 324, "Лог текущих операций");
     Label8.SetFontColor(ui::clGray);
-    Memo2.SetBounds(12, 340, 425, 81);
+    Memo2.SetBounds(12, 340, 425, GroupBox1.Height() - 352);
+    Memo2.SetAnchors(ui::akLeft | ui::akTop | ui::akBottom);
     Memo2.SetReadOnly(true);
     Memo2.SetWordWrap(false);
     Memo2.SetScrollBars(ui::Memo::ScrollBars::Vertical);

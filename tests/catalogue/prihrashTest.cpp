@@ -121,6 +121,18 @@ TEST_F(EntryWindow, ShowingConnectsPreparesTheNextMovementAndShowsTheNoItemPictu
     EXPECT_EQ(priras->Label7.Caption(), "801");
 }
 
+// Framed, the window keeps its outer size and its working area reaches down to the margin it keeps at
+// the left: no empty band under it. The log takes the room, inside the box.
+TEST_F(EntryWindow, TheWorkingAreaFillsTheFramedWindowDownToItsMargin) {
+    Show();
+    EXPECT_EQ(priras->Width(), 473);
+    EXPECT_EQ(priras->Height(), 504);
+    const ui::GroupBox& box = priras->GroupBox1;
+    EXPECT_EQ(priras->ClientHeight() - (box.Top() + box.Height()), box.Left());
+    EXPECT_LT(priras->Memo2.Top() + priras->Memo2.Height(), box.Height());
+    EXPECT_GE(priras->Memo2.Height(), 81);
+}
+
 TEST_F(EntryWindow, FirstTaskButtonOpensTheWindowModallyAndCloseEndsIt) {
     onModal = [this](ui::Form& form) {
         if (&form != priras) return;

@@ -14,6 +14,8 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <utility>
+
 #include "platform/Exception.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
@@ -73,7 +75,26 @@ protected:
         QWidget::resizeEvent(event);
         if (form) static_cast<FormImpl&>(form->impl()).LayoutClient();
     }
+
+    // A window manager frames the window before it first exposes it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (form && event->type() == QEvent::Expose && watched == windowHandle())
+            static_cast<FormImpl&>(form->impl()).NoteFrame();
+        return QWidget::eventFilter(watched, event);
+    }
 };
+
+// The frame a form of each border style is designed with, which stands until a window manager gives
+// it one: sizing borders of 4 pixels or fixed ones of 3, and a caption of 19.
+QMargins DesignedFrame(BorderStyle border) {
+    switch (border) {
+    case BorderStyle::None: return {};
+    case BorderStyle::Sizeable: return {4, 23, 4, 4};
+    case BorderStyle::Single:
+    case BorderStyle::Dialog: return {3, 22, 3, 3};
+    }
+    return {};
+}
 
 std::unique_ptr<Control::Impl> MakeForm() {
     auto d = std::make_unique<FormImpl>();
@@ -152,7 +173,39 @@ void FormImpl::FixSize() {
     }
 }
 
-int FormImpl::FrameExtraHeight() const { return widget->frameGeometry().height() - widget->height(); }
+QMargins FormImpl::Frame() const { return managerFrame ? *managerFrame : DesignedFrame(border); }
+
+void FormImpl::SetOuterSize(int width, int height) {
+    if (!managerFrame) outerSize = QSize(width, height);
+    const QMargins frame = Frame();
+    Resize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
+}
+
+QRect FormImpl::OuterGeometry() const { return QRect(widget->pos(), widget->size().grownBy(Frame())); }
+
+void FormImpl::NoteFrame() {
+    const QWindow* window = widget->windowHandle();
+    if (!window || !widget->isVisible()) return;
+    const QMargins frame = window->frameMargins();
+    if (frame.isNull() || frame == managerFrame) return;
+    managerFrame = frame;
+    const std::optional<QSize> outer = std::exchange(outerSize, std::nullopt);
+    if (!outer) return;
+    SetOuterSize(outer->width(), outer->height());
+    // Placed again by the outer size: the position Qt holds while the window is being framed is
+    // not yet where the window manager put it, and the resize would move the window there.
+    if (position != Position::Designed) Place();
+    else if (designedAt) widget->move(*designedAt);
+}
+
+void FormImpl::Place() {
+    QRect around = QGuiApplication::primaryScreen()->availableGeometry();
+    Form* main = Application::MainForm();
+    if (position == Position::MainFormCenter && main && &main->impl() != this)
+        around = static_cast<FormImpl&>(main->impl()).OuterGeometry();
+    const QSize outer = OuterGeometry().size();
+    widget->move(around.x() + (around.width() - outer.width()) / 2, around.y() + (around.height() - outer.height()) / 2);
+}
 
 int FormImpl::MenuHeight() const { return menuBar ? menuBar->sizeHint().height() : 0; }
 
@@ -187,22 +240,24 @@ Form::~Form() {
 std::string Form::Caption() const { return detail::S(d_->widget->windowTitle()); }
 void Form::SetCaption(const std::string& caption) { d_->widget->setWindowTitle(detail::Q(caption)); }
 
-void Form::SetClientSize(int width, int height) { F(*d_).Resize(width, height + F(*d_).MenuHeight()); }
+void Form::SetClientSize(int width, int height) {
+    F(*d_).outerSize.reset();
+    F(*d_).Resize(width, height + F(*d_).MenuHeight());
+}
 
 int Form::ClientWidth() const { return d_->client->width(); }
 int Form::ClientHeight() const { return d_->client->height(); }
 
 void Form::SetBounds(int left, int top, int width, int height) {
-    FormImpl& f = F(*d_);
-    const QRect frame = f.widget->frameGeometry();
-    f.widget->move(left, top);
-    f.Resize(width - (frame.width() - f.widget->width()), height - f.FrameExtraHeight());
+    F(*d_).designedAt = QPoint(left, top);
+    d_->widget->move(left, top);
+    F(*d_).SetOuterSize(width, height);
 }
 
 int Form::Left() const { return d_->widget->x(); }
 int Form::Top() const { return d_->widget->y(); }
-int Form::Width() const { return d_->widget->frameGeometry().width(); }
-int Form::Height() const { return d_->widget->frameGeometry().height(); }
+int Form::Width() const { return F(*d_).OuterGeometry().width(); }
+int Form::Height() const { return F(*d_).OuterGeometry().height(); }
 void Form::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
 void Form::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
 
@@ -253,14 +308,9 @@ void Form::SetVisible(bool visible) {
     f.shown = true;
     if (window->isMinimized()) window->showNormal();
     else window->show();
-    if (place) {
-        // After the show, when the frame is known.
-        QRect around = QGuiApplication::primaryScreen()->availableGeometry();
-        Form* main = Application::MainForm();
-        if (f.position == Position::MainFormCenter && main && main != this) around = main->impl().widget->frameGeometry();
-        const QRect frame = window->frameGeometry();
-        window->move(around.x() + (around.width() - frame.width()) / 2, around.y() + (around.height() - frame.height()) / 2);
-    }
+    window->windowHandle()->installEventFilter(window);
+    f.NoteFrame();
+    if (place) f.Place();
     if (f.transparent) {
         window->setMask(detail::MaskOf(window->grab(), detail::ToQColor(f.transparentColor)));
     }

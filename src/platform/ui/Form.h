@@ -26,7 +26,9 @@ public:
     void SetClientSize(int width, int height);
     int ClientWidth() const;
     int ClientHeight() const;
-    // Left, Top, Width and Height of a form are its outer frame.
+    // Left, Top, Width and Height of a form are its outer frame. Until a window manager has framed
+    // the form, its frame is the designed one for its border style, and a size given then is the
+    // framed window's size once the window manager's frame is known.
     void SetBounds(int left, int top, int width, int height) override;
     int Left() const override;
     int Top() const override;

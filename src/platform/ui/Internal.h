@@ -2,6 +2,7 @@
 // Private to platform/ui: the Qt side of the controls.
 #include <QBitmap>
 #include <QColor>
+#include <QMargins>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,13 +149,25 @@ struct FormImpl : Control::Impl {
     Button* defaultButton = nullptr;  // pressed by Enter wherever the focused control leaves it
 
     Qt::WindowFlags appliedFlags;
+    // The window manager's frame, once it has framed the form.
+    std::optional<QMargins> managerFrame;
+    // An outer size given before the window manager's frame was known; applied when it is.
+    std::optional<QSize> outerSize;
+    std::optional<QPoint> designedAt;  // the position given with the size
 
     void ApplyFlags();
     // Gives the focus to the first control in tab order that takes it, unless a control has it.
     void FocusFirst();
     // Keeps a fixed-size form fixed at its present size.
     void FixSize();
-    int FrameExtraHeight() const;
+    // The window manager's frame, or the designed one for this border where none is known yet.
+    QMargins Frame() const;
+    void SetOuterSize(int width, int height);
+    QRect OuterGeometry() const;
+    // Centres the form by its outer size as its position says.
+    void Place();
+    // Takes in the window manager's frame when it has given one, keeping a pending outer size.
+    void NoteFrame();
     int MenuHeight() const;
     // Places the menu bar and the client area in the window, then the client's children.
     void LayoutClient();

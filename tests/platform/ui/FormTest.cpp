@@ -4,11 +4,13 @@
 
 #include <QScreen>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/TestHooks.h"
 
@@ -171,6 +173,29 @@ TEST(Form, SizesAndPosition) {
     EXPECT_EQ(form.ClientWidth(), 446);
     EXPECT_EQ(ui::test::WidgetOf(form)->minimumSize(), ui::test::WidgetOf(form)->maximumSize())
         << "a single border is not resizable";
+}
+
+// A size given with the frame before the first show, when no frame is known yet, is the framed
+// window's size once it is shown, with or without a menu bar.
+TEST(Form, AnOuterSizeGivenBeforeTheFirstShowIsTheFramedWindowsSize) {
+    for (const ui::BorderStyle border :
+         {ui::BorderStyle::Sizeable, ui::BorderStyle::Single, ui::BorderStyle::Dialog, ui::BorderStyle::None}) {
+        for (const bool withMenu : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "border " << static_cast<int>(border) << ", menu " << withMenu);
+            ui::Form form;
+            std::optional<ui::MainMenu> menu;
+            if (withMenu) menu.emplace(form);
+            form.SetBorderStyle(border);
+            form.SetBounds(10, 20, 473, 504);
+            EXPECT_EQ(form.Width(), 473);
+            EXPECT_EQ(form.Height(), 504);
+            form.Show();
+            ui::Application::ProcessMessages();
+            EXPECT_EQ(ui::test::WidgetOf(form)->frameGeometry().size(), QSize(473, 504));
+            EXPECT_EQ(form.Width(), 473);
+            EXPECT_EQ(form.Height(), 504);
+        }
+    }
 }
 
 TEST(Form, ActivationRunsTheActivateHandler) {
