@@ -18,7 +18,8 @@ extern char** environ;
 
 using Clock = std::chrono::steady_clock;
 
-// How long a test waits for the program before it counts as hung: far beyond any machine's slowness.
+// How long a test waits for the program before it counts as hung: far beyond the program's slowness on
+// a loaded machine when it runs alone (a browser beside it slows it further: see BrowserHangLimit).
 constexpr std::chrono::seconds HangLimit{30};
 
 // A loopback port that nothing listens on now.
