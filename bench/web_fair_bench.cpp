@@ -7,7 +7,7 @@
 // copy of the default database, in a process of its own whose soft open-file limit is 1,024, as on the
 // desktop. In each scenario the user, from 127.0.0.200, posts a stock movement (answered and stored:
 // its comment is looked up in the database) and asks for the start page, one request after another,
-// for SECONDS (default 30) after the attack has set in:
+// for SECONDS (default 30, and at least five of each) after the attack has set in:
 //   calm           no attack
 //   slow bodies    200 connections from 127.0.0.10 send a movement POST head announcing 1 MiB and then a
 //                  byte a second, connecting again whenever the server drops them
@@ -16,7 +16,8 @@
 //                  again whenever the server drops them
 //   8 flooding     127.0.0.21 to 127.0.0.28 keep 64 requests each in flight at once
 // Prints per scenario the user's p50, p99 and slowest time for each kind of request, how many of them
-// succeeded, and the server process's peak resident memory (sampled every 50 ms).
+// succeeded (and what became of the others), and the server process's peak resident memory (sampled
+// every 50 ms).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,13 +159,35 @@ void Flood(uint16_t port, const std::string& from, size_t count, const std::atom
         });
 }
 
+// What became of one of the user's requests: the answer's status, 0 when the connection closed
+// without one, Unstored for a movement answered 200 but missing from the database.
+constexpr int Unstored = -1;
+
 struct Times {
     std::vector<double> ms;  // of the requests that succeeded
+    std::map<int, int> failures;
     int tried = 0;
 
-    void Add(double taken, bool ok) {
+    void Add(double taken, int outcome) {
         ++tried;
-        if (ok) ms.push_back(taken);
+        if (outcome == 200) ms.push_back(taken);
+        else ++failures[outcome];
+    }
+    std::string Failures() const {
+        std::string text;
+        for (const auto& [outcome, count] : failures)
+            text += " " + (outcome == Unstored ? std::string("unstored") : outcome == 0 ? "unanswered"
+                                                                                         : std::to_string(outcome)) +
+                    " x" + std::to_string(count);
+        return text;
+    }
+    std::string Figures() const {
+        char text[96];
+        if (ms.empty()) std::snprintf(text, sizeof text, "%29s %4d/%-4d", "-", 0, tried);
+        else
+            std::snprintf(text, sizeof text, "%7.0f / %7.0f / %7.0f ms %4zu/%-4d", At(0.5), At(0.99), Slowest(),
+                          ms.size(), tried);
+        return text;
     }
     double At(double q) const {
         if (ms.empty()) return 0;
@@ -182,19 +206,24 @@ public:
     }
     ~User() { sqlite3_close(m_db); }
 
-    // A movement of one gram into item 1, marked by a comment of its own; true when answered and stored.
-    bool Post() {
+    // A movement of one gram into item 1, marked by a comment of its own; 200 when answered and stored.
+    int Post() {
         const std::string comment = "fair" + std::to_string(++m_posts);
         const std::string body = "R_code=1&is_rashod=False&BS_ioquant=1&BS_comment=" + comment;
         const std::string answer = Exchange(
             "POST /vvod_exe.htm HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
             "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
             std::to_string(body.size()) + "\r\n\r\n" + body);
-        return answer.rfind("HTTP/1.1 200", 0) == 0 && answer.find("добавлены") != std::string::npos && Stored(comment);
+        const int status = Status(answer);
+        if (status != 200) return status;
+        return answer.find("добавлены") != std::string::npos && Stored(comment) ? 200 : Unstored;
     }
-    bool Get() { return Exchange("GET /index.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").rfind("HTTP/1.1 200", 0) == 0; }
+    int Get() { return Status(Exchange("GET /index.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")); }
 
 private:
+    static int Status(const std::string& answer) {
+        return answer.rfind("HTTP/1.", 0) == 0 && answer.size() > 12 ? std::atoi(answer.c_str() + 9) : 0;
+    }
     std::string Exchange(const std::string& request) {
         const int fd = bench::ConnectFrom(m_port, UserAddress, UserTimeoutSeconds);
         if (fd < 0) return {};
@@ -289,8 +318,8 @@ int main(int argc, char** argv) {
 
     std::printf("server pid %d, port %u, soft open-file limit 1,024; the user from %s for %d s per scenario\n", server,
                 port, UserAddress, seconds);
-    std::printf("%-32s | %-31s | %-31s | %s\n", "scenario", "movement POST p50 / p99 / max, ok",
-                "start page GET p50 / p99 / max, ok", "server peak RSS");
+    std::printf("%-32s | %-39s | %-39s | %s\n", "scenario", "movement POST p50 / p99 / max, ok/sent",
+                "start page GET p50 / p99 / max, ok/sent", "server peak RSS");
     std::fflush(stdout);
     User user(port, database);
     for (const Scenario& scenario : scenarios) {
@@ -306,30 +335,33 @@ int main(int argc, char** argv) {
         scenario.attack(port, stop, attackers);
         if (!attackers.empty()) std::this_thread::sleep_for(std::chrono::seconds(3));  // the attack sets in
 
+        // At least a few pairs even when each request waits long, within four times the span.
         Times posts, gets;
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
+        const auto since = Clock::now();
+        const auto span = std::chrono::seconds(seconds);
+        while ((Clock::now() - since < span || posts.tried < 5) && Clock::now() - since < 4 * span) {
             auto t0 = Clock::now();
-            const bool stored = user.Post();
+            const int stored = user.Post();
             posts.Add(MsSince(t0), stored);
             t0 = Clock::now();
-            const bool got = user.Get();
+            const int got = user.Get();
             gets.Add(MsSince(t0), got);
         }
         stop = true;
         for (std::thread& t : attackers) t.join();
         sampling = false;
         sampler.join();
-        std::printf("%-32s | %7.0f / %7.0f / %7.0f ms %3zu/%-3d | %7.0f / %7.0f / %7.0f ms %3zu/%-3d | %6.1f MB\n",
-                    scenario.name, posts.At(0.5), posts.At(0.99), posts.Slowest(), posts.ms.size(), posts.tried,
-                    gets.At(0.5), gets.At(0.99), gets.Slowest(), gets.ms.size(), gets.tried, peakKiB / 1024.0);
+        std::printf("%-32s | %s | %s | %6.1f MB\n", scenario.name, posts.Figures().c_str(), gets.Figures().c_str(),
+                    peakKiB / 1024.0);
+        if (!posts.failures.empty() || !gets.failures.empty())
+            std::printf("%-32s   failed POSTs:%s; failed GETs:%s\n", "", posts.Failures().c_str(), gets.Failures().c_str());
         std::fflush(stdout);
 
         // The attack's leftovers (queued requests, held heads) go before the next scenario begins.
         const auto settleLimit = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < settleLimit) {
             const auto t0 = Clock::now();
-            if (user.Get() && MsSince(t0) < 500) break;
+            if (user.Get() == 200 && MsSince(t0) < 500) break;
         }
     }
     std::printf("server peak RSS over the whole run (VmHWM): %.1f MB\n", ResidentKiB(server, "VmHWM:") / 1024.0);
