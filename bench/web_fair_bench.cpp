@@ -14,6 +14,7 @@
 //   in flight      127.0.0.11 keeps 256 requests for the start page in flight
 //   idle heads     960 connections from 127.0.0.12 send half a request line and nothing more, connecting
 //                  again whenever the server drops them
+//   idle heads x4  the same from 127.0.0.13 to 127.0.0.16, 240 connections each
 //   8 flooding     127.0.0.21 to 127.0.0.28 keep 64 requests each in flight at once
 // Prints per scenario the user's p50, p99 and slowest time for each kind of request, how many of them
 // succeeded (and what became of the others), and the server process's peak resident memory (sampled
@@ -309,6 +310,12 @@ int main(int argc, char** argv) {
          [](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
              threads.emplace_back(Holders, p, "127.0.0.12", 960, "GET /index.h", "", std::chrono::milliseconds(200),
                                   std::cref(stop));
+         }},
+        {"idle heads (4 addresses x 240)",
+         [](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+             for (int a = 13; a <= 16; ++a)
+                 threads.emplace_back(Holders, p, "127.0.0." + std::to_string(a), 240, "GET /index.h", "",
+                                      std::chrono::milliseconds(200), std::cref(stop));
          }},
         {"8 addresses flooding (64 each)",
          [](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
