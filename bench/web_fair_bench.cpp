@@ -7,7 +7,8 @@
 // copy of the default database, in a process of its own whose soft open-file limit is 1,024, as on the
 // desktop. In each scenario the user, from 127.0.0.200, posts a stock movement (answered and stored:
 // its comment is looked up in the database) and asks for the start page, one request after another,
-// for SECONDS (default 30, and at least five of each) after the attack has set in:
+// for SECONDS (default 30, and at least five of each; 100 ms apart after a failure) after the attack
+// has set in:
 //   calm           no attack
 //   slow bodies    200 connections from 127.0.0.10 send a movement POST head announcing 1 MiB and then a
 //                  byte a second, connecting again whenever the server drops them
@@ -353,6 +354,8 @@ int main(int argc, char** argv) {
             t0 = Clock::now();
             const int got = user.Get();
             gets.Add(MsSince(t0), got);
+            // A refused user tries again a little later, as a person (or a page's script) would.
+            if (stored != 200 || got != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         stop = true;
         for (std::thread& t : attackers) t.join();

@@ -104,8 +104,6 @@ std::shared_ptr<HelperProcess> HelperProcess::Start(const std::string& path, int
 
 HelperProcess::~HelperProcess() { Stop(); }
 
-pid_t HelperProcess::Pid() const { return m_child->pid; }
-
 void HelperProcess::StopLocked() {
     if (m_stopped) return;
     m_stopped = true;

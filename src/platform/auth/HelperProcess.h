@@ -32,7 +32,6 @@ public:
     Outcome Exchange(const std::string& request, std::string& reply);
     // Not known to have failed, and nothing unasked for waiting (an ended helper shows a hang-up).
     bool Alive();
-    pid_t Pid() const;
     // Kills the process (its waiter reaps it).
     void Stop();
 
