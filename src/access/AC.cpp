@@ -5,6 +5,7 @@
 
 #include "access/AccessControl.h"
 #include "access/Pictures.h"
+#include "access/SSPIValidatePassword.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
 
@@ -118,7 +119,12 @@ void TAuthCheck::Button1Click() {
     const std::string report = "\r\n\r\nLogin: " + Edit1.Text() + "\r\nPassword: " +
                                StarGen(static_cast<int>(password.size())) + "\r\nDomain: " + Panel9.Caption() +
                                Edit3.Text();
-    if (AccessControl::SYSLogon(Panel9.Caption() + Edit3.Text(), Edit1.Text(), password))
+    bool accepted = false;  // a check that could not run is a refusal: the test tells no causes apart
+    try {
+        accepted = AccessControl::SYSLogon(Panel9.Caption() + Edit3.Text(), Edit1.Text(), password);
+    } catch (const CredentialCheckNotRun&) {
+    }
+    if (accepted)
         ui::MessageBox(this, "Авторизация прошла успешно." + report, "Тест авторизации - успех",
                        ui::MB_ICONINFORMATION | ui::MB_OK);
     else

@@ -167,7 +167,13 @@ bool AccessControl::SYSLogon(const std::string& domain, const std::string& user,
                                     auth::LOGON32_LOGON_INTERACTIVE, auth::LOGON32_PROVIDER_DEFAULT, &token) != 0;
         if (accepted) auth::CloseHandle(token);
     } else {
-        accepted = SSPILogon(domain, user, password);
+        try {
+            accepted = SSPILogon(domain, user, password);
+        } catch (const CredentialCheckNotRun&) {
+            // Without a user or a domain the answer is no whatever the check did.
+            if (user.empty() || domain.empty()) return false;
+            throw;
+        }
     }
     if (user.empty() || domain.empty()) return false;
     return accepted;

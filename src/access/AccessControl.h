@@ -23,6 +23,7 @@ public:
     static void SetWinAuthUsers(uint8_t level, const std::string& list);
     // Writes the text of codes 0..8; leaves the string as it is for any other code.
     static void GetAuthECodeText(uint8_t code, std::string& text);
+    // Raises CredentialCheckNotRun when the domain check could not run for a user and a domain.
     static bool SYSLogon(const std::string& domain, const std::string& user, const std::string& password);
     // Login result code 1..8.
     static uint8_t Auth(const std::string& user, const std::string& password);

@@ -194,20 +194,23 @@ SEC_WINNT_AUTH_IDENTITY_A Identity(const std::string& domain, const std::string&
 
 // A provider that runs the whole handshake out of the process (the real one, in its helper
 // processes, where this same handshake runs against the mechanism) answers the check in one request.
-// False when the registered provider takes no whole checks.
+// False when the registered provider takes no whole checks; raises when it could not run the check.
 bool CheckedWhole(const std::string& domain, const std::string& user, const std::string& password, bool& accepted) {
     HMODULE library = LoadLibraryA("Secur32.dll");
     if (!library) return false;
     auto check = reinterpret_cast<CHECK_CREDENTIALS_FN_A>(GetProcAddress(library, "CheckCredentialsA"));
+    SECURITY_STATUS status = SEC_E_INTERNAL_ERROR;
     if (check) {
         const SEC_WINNT_AUTH_IDENTITY_A identity = Identity(domain, user, password);
         try {
-            accepted = check(&identity) >= 0;
+            status = check(&identity);
         } catch (...) {
-            accepted = false;
+            status = SEC_E_INTERNAL_ERROR;
         }
     }
     FreeLibrary(library);
+    if (status == SEC_E_NO_AUTHENTICATING_AUTHORITY) throw CredentialCheckNotRun();
+    accepted = status >= 0;
     return check != nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "catalogue/prihrash.h"
 #include "catalogue/searchinfo.h"
 #include "maintenance/fulleditor.h"
+#include "platform/auth/NtlmProvider.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
 #include "platform/ui/Application.h"
@@ -137,6 +138,7 @@ void TStartForm::Timer1Timer() {
     Timer1.SetEnabled(false);
     if (!os::FileExists(IniPath())) CreateSettingsFile();
     StartWebServer();
+    ReportUnrunnableDomainCheck();
     AuthECode = 0;
     if (GetFullShowState()) SpeedButton1Click();
     if (GetAutoHideState()) {
@@ -166,6 +168,15 @@ void TStartForm::CreateSettingsFile() {
     ui::MessageBox(this, "Ошибка создания файла настроек (" + os::LastErrorText() + "). Программа завершает работу.",
                    "Ошибка", ui::MB_OK | ui::MB_ICONERROR);
     AppCls();
+}
+
+// Under domain logins the one who starts the program learns at once that no login can be checked.
+void TStartForm::ReportUnrunnableDomainCheck() {
+    try {
+        if (GetAccessType() == 3) auth::HelperRunnable();
+    } catch (const std::exception&) {
+        // an access type that cannot be read is the login decision's to report
+    }
 }
 
 void TStartForm::StartWebServer() {

@@ -80,6 +80,8 @@ private:
     void CreateSettingsFile();
     // Start-up: binds the web server to the configured port and switches it as the settings say.
     void StartWebServer();
+    // Start-up: under domain logins, standard error says when the NTLM helper cannot run.
+    void ReportUnrunnableDomainCheck();
 };
 
 extern TStartForm* StartForm;

@@ -10,7 +10,9 @@
 #include "access/AC.h"
 #include "access/AccessControl.h"
 #include "access/domusers.h"
+#include "platform/auth/HelperPool.h"
 #include "platform/auth/Logon.h"
+#include "platform/auth/NtlmProvider.h"
 #include "platform/auth/Network.h"
 #include "platform/auth/Users.h"
 #include "platform/text/Codepage.h"
@@ -509,6 +511,25 @@ TEST_F(AuthTest, RightAndWrongCredentialsByEitherMethod) {
     EXPECT_EQ(AuthECode, 0);
     ASSERT_TRUE(os::ReadFile(SettingsStore::IniPath(), settingsAfter));
     EXPECT_EQ(settingsAfter, settingsBefore);
+}
+
+// A check that could not run (the NTLM helper is missing) is a refusal like any other here.
+TEST_F(AuthTest, HelperThatCannotRunGivesTheFailureBox) {
+    auth::RegisterSecur32();
+    auth::HelperPool::Instance().SetPath(folder.file("missing-helper"));
+    onNested = [&](ui::Form&) {
+        Fill("bob", "secret", "CORP");
+        testing::internal::CaptureStderr();
+        const ui::test::Box& no = Test();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(no.caption, "Тест авторизации - отказ");
+        EXPECT_EQ(no.icon, ui::test::BoxIcon::Warning);
+        EXPECT_EQ(no.text, "Авторизация была неудачна.\r\n\r\nLogin: bob\r\nPassword: ******\r\nDomain: CORP");
+        ui::test::Click(AuthCheck->Button2);
+    };
+    AuthCheck->ShowModal();
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    auth::HelperPool::Instance().SetPath("");
 }
 
 TEST(AuthCheckStars, AtLeastOne) {

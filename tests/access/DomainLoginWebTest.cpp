@@ -7,6 +7,7 @@
 #include <string>
 
 #include "access/AccessControl.h"
+#include "platform/auth/HelperPool.h"
 #include "platform/auth/Library.h"
 #include "platform/auth/NtlmProvider.h"
 #include "platform/http/HttpServer.h"
@@ -62,6 +63,27 @@ TEST_F(DomainLoginWebTest, OverlongCredentialsAreChallengedAndTheServerGoesOn) {
         EXPECT_EQ(Status("alice", "Secret1"), 200);
         EXPECT_EQ(auth::LibraryReferences("Secur32.dll"), 0);
     }
+}
+
+// Without a helper that runs no credentials can be checked: logins fail as a check that went wrong,
+// not as a wrong password, and the web answers with its challenge as for any refusal.
+TEST_F(DomainLoginWebTest, WithoutARunnableHelperLoginsFailAsUncheckedNotAsRefused) {
+    auth::HelperPool::Instance().SetPath(folder.file("missing-helper"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AccessControl::Auth("alice", "Secret1"), 5);
+    EXPECT_EQ(AccessControl::Auth("alice", "wrong"), 5);
+    const httptest::Answer answer = httptest::Request(port, "GET", "/index.htm", "alice", "Secret1", true);
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_EQ(answer.body, "<html>Вход в VELMOR</html>");
+    AccessControl::SetWinAuthDomain("");
+    EXPECT_EQ(AccessControl::Auth("alice", "Secret1"), 7) << "an empty domain is refused whatever the check did";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(folder.file("missing-helper")), std::string::npos) << said;
+
+    AccessControl::SetWinAuthDomain("CORP");
+    auth::HelperPool::Instance().SetPath("");
+    EXPECT_EQ(AccessControl::Auth("alice", "Secret1"), 3);
+    EXPECT_EQ(AccessControl::Auth("alice", "wrong"), 7);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ protected:
 
     void StartProgram() {
         program.emplace(catalogue.Folder().path(), std::vector<std::string>{});
-        ASSERT_TRUE(Eventually([&] { return httptest::Request(port, "GET", "/index.htm").answered; }))
+        ASSERT_TRUE(BrowserEventually([&] { return httptest::Request(port, "GET", "/index.htm").answered; }))
             << "the start-up step switches the server on";
     }
 
@@ -209,7 +209,7 @@ TEST_F(BrowserTest, StopPagesYesEndsTheProgramAndTheLogKeepsTheStopRequest) {
     ASSERT_TRUE(chromium->WaitFor(tab, "document.readyState === 'complete' && location.pathname === '/terminate_exe.htm'"));
     EXPECT_NE(PageText().find("Запрос на завершение работы приложения принят."), std::string::npos);
 
-    ASSERT_TRUE(Eventually([&] { return !program->Running(); })) << "the program ends";
+    ASSERT_TRUE(BrowserEventually([&] { return !program->Running(); })) << "the program ends";
     EXPECT_TRUE(WIFEXITED(program->Status()));
     EXPECT_EQ(WEXITSTATUS(program->Status()), 0);
     std::string log;

@@ -23,8 +23,10 @@
 
 extern char** environ;
 
-// How long a test waits for the browser before it counts as hung: a browser starts and works slowly on
-// a machine that runs many tests at once, so this is wider than the program's limit.
+// How long a browser test waits for the browser or the program before it counts as hung. Both start
+// and work slowly beside a browser on a machine that runs many tests at once (the program once took 25 s
+// to switch its server on under a sanitizer), so this is wider than the other tests' limit; a wait ends
+// as soon as its event happens, so the width costs nothing on a quiet machine.
 constexpr std::chrono::seconds BrowserHangLimit{120};
 
 // Waits until done() holds; false only when it still fails after BrowserHangLimit.

@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,20 +21,29 @@ extern char** environ;
 
 using Clock = std::chrono::steady_clock;
 
-// How long a test waits for the program before it counts as hung: far beyond any machine's slowness.
+// How long a test waits for the program before it counts as hung: far beyond the program's slowness on
+// a loaded machine when it runs alone (a browser beside it slows it further: see BrowserHangLimit).
 constexpr std::chrono::seconds HangLimit{30};
 
-// A loopback port that nothing listens on now.
+// A port that nothing uses now, below the range the system hands to client connections: on a busy
+// machine a port taken from that range can become some other process's connection before the program
+// binds it.
 inline uint16_t FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
+    unsigned lowestEphemeral = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> lowestEphemeral;
+    std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<unsigned> ports(10000, std::max(10001u, lowestEphemeral) - 1);
+    for (;;) {
+        const auto port = static_cast<uint16_t>(ports(pick));
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        addr.sin_port = htons(port);
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        if (free) return port;
+    }
 }
 
 // Waits until done() holds, looking again every `interval`; false only when it still fails after `limit`.

@@ -20,6 +20,7 @@
 #include "catalogue/searchreactiv.h"
 #include "maintenance/RawRunSQL.h"
 #include "maintenance/fulleditor.h"
+#include "platform/auth/HelperPool.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtAccess.h"
 #include "reports/gettingplan.h"
@@ -205,6 +206,34 @@ TEST_F(MainWindow, StartUpStepWebServerFailures) {
     }
     const std::string inUse = "При попытке запуска веб-сервера возникли ошибки (" + os::SysErrorMessage(EADDRINUSE);
     EXPECT_EQ(dialogs.boxes[0].text.rfind(inUse, 0), 0u) << "the system text names the cause";
+}
+
+// Whoever starts the program under domain logins learns from standard error that no login can be
+// checked; the other access types check no domain credentials and say nothing.
+TEST_F(MainWindow, StartUpStepNamesAnNtlmHelperThatCannotRunUnderDomainLogins) {
+    const std::string missing = folder.file("missing-helper");
+    const struct {
+        const char* winAuth;
+        std::string helper;  // empty: the one beside the program
+        bool named;
+    } cases[] = {
+        {"True", missing, true},
+        {"False", missing, false},
+        {"True", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.winAuth) + " " + c.helper);
+        SettingsStore::WriteCf(SettingsStore::WinAuth, c.winAuth);
+        auth::HelperPool::Instance().SetPath(c.helper);
+        testing::internal::CaptureStderr();
+        StartUp();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find(missing + " cannot run") != std::string::npos, c.named) << said;
+        EXPECT_EQ(modals.size(), 1u) << "the start goes on to the login";
+        windows.reset();
+        modals.clear();
+    }
+    auth::HelperPool::Instance().SetPath("");
 }
 
 TEST_F(MainWindow, FullShowStateStartsExpanded) {

@@ -22,14 +22,14 @@ HelperPool& HelperPool::Instance() {
     return *pool;
 }
 
-std::shared_ptr<HelperProcess> HelperPool::StartLocked(bool busy) {
+std::shared_ptr<HelperProcess> HelperPool::StartLocked(bool busy, int& error) {
     if (m_path.empty()) m_path = HelperPath();
-    std::shared_ptr<HelperProcess> process = HelperProcess::Start(m_path);
+    std::shared_ptr<HelperProcess> process = HelperProcess::Start(m_path, error);
     if (process) m_entries.push_back({process, busy, busy ? 1 : 0, m_generation});
     return process;
 }
 
-std::shared_ptr<HelperProcess> HelperPool::Take() {
+std::shared_ptr<HelperProcess> HelperPool::Take(int& error) {
     std::unique_lock lock(m_lock);
     for (;;) {
         RetireIdleLocked();
@@ -37,10 +37,12 @@ std::shared_ptr<HelperProcess> HelperPool::Take() {
             if (!e.busy) {
                 e.busy = true;
                 const std::shared_ptr<HelperProcess> taken = e.process;
-                if (++e.checks == ChecksPerHelper - SuccessorLead && m_entries.size() < Most) StartLocked(false);
+                int successorError = 0;
+                if (++e.checks == ChecksPerHelper - SuccessorLead && m_entries.size() < Most)
+                    StartLocked(false, successorError);
                 return taken;
             }
-        if (m_entries.size() < Most) return StartLocked(true);
+        if (m_entries.size() < Most) return StartLocked(true, error);
         m_freed.wait(lock);
     }
 }
@@ -71,6 +73,19 @@ void HelperPool::RetireIdleLocked() {
 
 void HelperPool::Restart() {
     std::lock_guard lock(m_lock);
+    ++m_generation;
+    RetireIdleLocked();
+}
+
+std::string HelperPool::Path() {
+    std::lock_guard lock(m_lock);
+    if (m_path.empty()) m_path = HelperPath();
+    return m_path;
+}
+
+void HelperPool::SetPath(const std::string& path) {
+    std::lock_guard lock(m_lock);
+    m_path = path.empty() ? HelperPath() : path;
     ++m_generation;
     RetireIdleLocked();
 }

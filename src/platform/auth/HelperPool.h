@@ -24,14 +24,19 @@ public:
 
     static HelperPool& Instance();
 
-    // A helper for one check: an idle one, else a new one; null when none can be started. Each
-    // Take is matched by a Release.
-    std::shared_ptr<HelperProcess> Take();
+    // A helper for one check: an idle one, else a new one; null when none can be started, with the
+    // reason (an errno value) in `error`. Each Take is matched by a Release.
+    std::shared_ptr<HelperProcess> Take(int& error);
     void Release(const std::shared_ptr<HelperProcess>& helper);
 
     // Helpers started from now on see the environment as it is now; the running ones end as soon as
     // no check holds them.
     void Restart();
+
+    // The executable that helpers are started from: beside the running program unless another was set.
+    std::string Path();
+    // Starts helpers from `path` from now on (empty: beside the running program), as Restart does.
+    void SetPath(const std::string& path);
 
 private:
     struct Entry {
@@ -42,7 +47,7 @@ private:
     };
 
     HelperPool() = default;
-    std::shared_ptr<HelperProcess> StartLocked(bool busy);
+    std::shared_ptr<HelperProcess> StartLocked(bool busy, int& error);
     void RetireIdleLocked();
 
     std::mutex m_lock;

@@ -9,22 +9,37 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <system_error>
+#include <thread>
 
 #include "platform/auth/HelperWire.h"
 
 extern char** environ;
 
 namespace auth {
+
+struct HelperProcess::Child {
+    explicit Child(pid_t id) : pid(id) {}
+    const pid_t pid;
+    std::mutex lock;
+    bool reaped = false;
+
+    void Kill() {
+        std::lock_guard hold(lock);
+        if (!reaped) ::kill(pid, SIGKILL);
+    }
+};
+
 namespace {
 
 // The helper's end of the socket becomes its descriptor 3; it gets nothing else of ours, and the
-// signal mask and dispositions of a default process whatever the starting thread had.
-pid_t Spawn(const std::string& path, int channel) {
+// signal mask and dispositions of a default process whatever the starting thread had. The pid, or -1
+// with the reason in `error`.
+pid_t Spawn(const std::string& path, int channel, int& error) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-    if (posix_spawnattr_init(&attributes) != 0) {
+    if ((error = posix_spawn_file_actions_init(&actions)) != 0) return -1;
+    if ((error = posix_spawnattr_init(&attributes)) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return -1;
     }
@@ -33,51 +48,58 @@ pid_t Spawn(const std::string& path, int channel) {
     sigfillset(&all);
     pid_t pid = -1;
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    if (posix_spawn_file_actions_adddup2(&actions, channel, 3) == 0 &&
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-        posix_spawn_file_actions_addclosefrom_np(&actions, 4) == 0 &&
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-        posix_spawnattr_setsigmask(&attributes, &none) == 0 && posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
-        posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ) != 0)
-        pid = -1;
+    error = posix_spawn_file_actions_adddup2(&actions, channel, 3);
+    if (!error) error = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
+    if (!error) error = posix_spawnattr_setsigdefault(&attributes, &all);
+    if (!error) error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return error == 0 ? pid : -1;
 }
 
 wire::Deadline FromNow() { return std::chrono::steady_clock::now() + HelperProcess::Deadline; }
 
-// Killed helpers not yet reaped: a killed process still has to be scheduled to end, which a check
-// need not wait for.
-std::mutex g_endingLock;
-std::vector<pid_t> g_ending;
-
-void ReapEnded() {
-    std::lock_guard lock(g_endingLock);
-    std::erase_if(g_ending, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
-void Reap(pid_t pid) {
-    ReapEnded();
-    if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
-    std::lock_guard lock(g_endingLock);
-    g_ending.push_back(pid);
+// Waits for the helper's end without reaping it, so that its pid stays its own while a kill may still
+// name it; then reaps it under the lock that kills take.
+void AwaitEnd(const std::shared_ptr<HelperProcess::Child>& child) {
+    siginfo_t info{};
+    while (::waitid(P_PID, child->pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    std::lock_guard hold(child->lock);
+    ::waitpid(child->pid, nullptr, 0);
+    child->reaped = true;
 }
 
 }  // namespace
 
-std::shared_ptr<HelperProcess> HelperProcess::Start(const std::string& path) {
-    ReapEnded();
+std::shared_ptr<HelperProcess> HelperProcess::Start(const std::string& path, int& error) {
+    error = ENOENT;
     if (path.empty()) return nullptr;
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
-    const pid_t pid = Spawn(path, ends[1]);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        error = errno;
+        return nullptr;
+    }
+    const pid_t pid = Spawn(path, ends[1], error);
     ::close(ends[1]);
     if (pid <= 0) {
         ::close(ends[0]);
         return nullptr;
     }
-    return std::shared_ptr<HelperProcess>(new HelperProcess(pid, ends[0]));
+    auto child = std::make_shared<Child>(pid);
+    try {
+        std::thread(AwaitEnd, child).detach();
+    } catch (const std::system_error& failure) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(ends[0]);
+        error = failure.code().value();
+        return nullptr;
+    }
+    return std::shared_ptr<HelperProcess>(new HelperProcess(std::move(child), ends[0]));
 }
 
 HelperProcess::~HelperProcess() { Stop(); }
@@ -85,8 +107,7 @@ HelperProcess::~HelperProcess() { Stop(); }
 void HelperProcess::StopLocked() {
     if (m_stopped) return;
     m_stopped = true;
-    ::kill(m_pid, SIGKILL);
-    Reap(m_pid);
+    m_child->Kill();
     ::close(m_socket);
     m_socket = -1;
 }
@@ -106,13 +127,14 @@ bool HelperProcess::AwaitReady() {
     return m_ready;
 }
 
-bool HelperProcess::Exchange(const std::string& request, std::string& reply) {
+HelperProcess::Outcome HelperProcess::Exchange(const std::string& request, std::string& reply) {
     std::lock_guard lock(m_lock);
-    if (m_stopped) return false;
-    if (AwaitReady() && wire::SendFrame(m_socket, request, FromNow()) && wire::ReceiveFrame(m_socket, reply, FromNow()))
-        return true;
+    if (m_stopped) return Outcome::Failed;
+    const bool ready = AwaitReady();
+    if (ready && wire::SendFrame(m_socket, request, FromNow()) && wire::ReceiveFrame(m_socket, reply, FromNow()))
+        return Outcome::Answered;
     StopLocked();
-    return false;
+    return ready ? Outcome::Failed : Outcome::NotReady;
 }
 
 bool HelperProcess::Alive() {

@@ -10,4 +10,8 @@ namespace auth {
 // afterwards take the environment of that moment.
 void RegisterSecur32();
 
+// Whether the helper executable is there to be run; when it is not, standard error names it and says why.
+// A check that finds it unable to run says the same and answers SEC_E_NO_AUTHENTICATING_AUTHORITY.
+bool HelperRunnable();
+
 }  // namespace auth

@@ -20,6 +20,7 @@ constexpr SECURITY_STATUS SEC_E_SECPKG_NOT_FOUND = int32_t(0x80090305u);
 constexpr SECURITY_STATUS SEC_E_INVALID_TOKEN = int32_t(0x80090308u);
 constexpr SECURITY_STATUS SEC_E_LOGON_DENIED = int32_t(0x8009030Cu);
 constexpr SECURITY_STATUS SEC_E_NO_CREDENTIALS = int32_t(0x8009030Eu);
+constexpr SECURITY_STATUS SEC_E_NO_AUTHENTICATING_AUTHORITY = int32_t(0x80090311u);
 constexpr SECURITY_STATUS SEC_E_BUFFER_TOO_SMALL = int32_t(0x80090321u);
 
 constexpr uint32_t SECPKG_CRED_INBOUND = 1;
@@ -107,7 +108,8 @@ struct SecurityFunctionTableA {
 using INIT_SECURITY_INTERFACE_A = SecurityFunctionTableA* (*)();
 
 // A provider that runs whole handshakes out of the process exports this as "CheckCredentialsA": the
-// answer of the handshake with this identity, SEC_E_OK when it succeeded.
+// answer of the handshake with this identity, SEC_E_OK when it succeeded, SEC_E_NO_AUTHENTICATING_AUTHORITY
+// when it could not run the handshake at all.
 using CHECK_CREDENTIALS_FN_A = SECURITY_STATUS (*)(const SEC_WINNT_AUTH_IDENTITY_A* identity);
 
 }  // namespace auth

@@ -54,6 +54,21 @@ void AwaitEnd(pid_t pid) {
     FAIL() << "helper " << pid << " did not end";
 }
 
+// Once the process is gone altogether, ended and reaped (no zombie left); a generous limit only
+// catches a helper that stays.
+bool AwaitReaped(pid_t pid) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && std::atoi(line.c_str() + close + 4) != ::getpid()) return true;  // pid reused
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 // A user file that is a pipe: a helper that comes to read it waits, in the middle of its check, until
 // the test opens the pipe's other end (and then reads nothing: no user is known).
 class StallingUserFile {
@@ -100,6 +115,7 @@ protected:
     }
     const std::filesystem::path& Folder() const { return m_folder; }
     void TearDown() override {
+        auth::HelperPool::Instance().SetPath("");
         auth::UnregisterLibrary("Secur32.dll");
         unsetenv("NTLM_USER_FILE");
         std::filesystem::remove_all(m_folder);
@@ -238,6 +254,66 @@ TEST_F(NtlmProviderTest, HelperIsReplacedAfterItsChecks) {
     EXPECT_TRUE(std::ranges::find(before, after[0]) != before.end());
     EXPECT_TRUE(SSPILogon("CORP", "alice", "wonder land"));
     EXPECT_FALSE(SSPILogon("CORP", "alice", "secret"));
+}
+
+
+TEST_F(NtlmProviderTest, HelperIsReapedAsSoonAsItEnds) {
+    const struct {
+        const char* how;
+        void (*end)(pid_t);
+    } cases[] = {
+        {"killed between checks", [](pid_t pid) { ::kill(pid, SIGKILL); }},
+        {"crashed between checks", [](pid_t pid) { ::kill(pid, SIGSEGV); }},
+        {"retired with the environment", [](pid_t) { auth::RegisterSecur32(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(SSPILogon("CORP", "bob", "secret"));
+        const std::vector<pid_t> helpers = RunningHelpers();
+        ASSERT_EQ(helpers.size(), 1u);
+        c.end(helpers[0]);
+        EXPECT_TRUE(AwaitReaped(helpers[0])) << "helper " << helpers[0] << " stays a zombie until the next check";
+    }
+    EXPECT_TRUE(SSPILogon("CORP", "bob", "secret"));
+}
+
+// Without a helper that runs no check has an answer: the check says so rather than refusing the
+// credentials, and standard error names the executable, at every check, until it runs again.
+TEST_F(NtlmProviderTest, HelperThatCannotRunIsNamedAndAnswersNoCheck) {
+    const std::filesystem::path script = Folder() / "ends-at-once", text = Folder() / "not-a-program",
+                                 closed = Folder() / "not-executable", folder = Folder() / "a-folder";
+    std::ofstream(script) << "#!/bin/sh\nexit 127\n";
+    std::ofstream(text) << "no program\n";
+    std::filesystem::copy_file(script, closed);
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(text, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(closed, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::filesystem::path path;
+        bool present;  // there and executable, so that only running it shows the fault
+    } cases[] = {
+        {Folder() / "missing", false}, {closed, false}, {folder, false}, {text, true}, {script, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auth::HelperPool::Instance().SetPath(c.path);
+        for (int check = 0; check < 2; ++check) {
+            testing::internal::CaptureStderr();
+            EXPECT_THROW(SSPILogon("CORP", "bob", "secret"), CredentialCheckNotRun);
+            EXPECT_NE(testing::internal::GetCapturedStderr().find(c.path.string() + " cannot run"), std::string::npos);
+            EXPECT_EQ(auth::LibraryReferences("Secur32.dll"), 0);
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(auth::HelperRunnable(), c.present);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find(c.path.string()) != std::string::npos, !c.present) << said;
+    }
+    auth::HelperPool::Instance().SetPath("");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(auth::HelperRunnable());
+    EXPECT_TRUE(SSPILogon("CORP", "bob", "secret"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
