@@ -452,12 +452,24 @@ void TIdHTTPServer::Listener::ReleaseBody(const asio::ip::address& address, uint
     clients.at(address).bodyBytes -= bytes;
 }
 
-// On the I/O thread: a whole request waits for its turn, unless its address, or all of them, already
-// have as many waiting as they may.
+// On the I/O thread: a whole request waits for its turn, unless its address already has as many waiting
+// as it may. When the queue is full, the address with the most waiting gives up its newest, so a few
+// busy addresses together can never fill the queue against a quiet one.
 void TIdHTTPServer::Listener::Enqueue(std::shared_ptr<Session> session) {
+    std::shared_ptr<Session> refused;
     {
         std::lock_guard lk(lock);
         Client& client = clients.at(session->address);
+        if (client.waiting.size() < waitingPerAddress && waiting >= queueLimit) {
+            Client* busiest = &client;
+            for (auto& [address, other] : clients)
+                if (other.waiting.size() > busiest->waiting.size()) busiest = &other;
+            if (busiest->waiting.size() > client.waiting.size() + 1) {
+                refused = std::move(busiest->waiting.back());
+                busiest->waiting.pop_back();
+                --waiting;
+            }
+        }
         if (client.waiting.size() < waitingPerAddress && waiting < queueLimit) {
             const asio::ip::address& address = session->address;
             client.waiting.push_back(std::move(session));
@@ -466,6 +478,7 @@ void TIdHTTPServer::Listener::Enqueue(std::shared_ptr<Session> session) {
             Dispatch();
         }
     }
+    if (refused) refused->Refuse();
     if (session) session->Refuse();
 }
 

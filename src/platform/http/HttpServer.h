@@ -133,8 +133,10 @@ public:
     // Set before switching on; they apply at the next switch-on.
     CommandEvent OnCommandGet;
     // Requests whose event runs at once; further complete requests wait for a free worker, up to
-    // QueueLimit of them in all and WaitingPerAddress from one client address; past either a complete
-    // request is answered 503 at once. Waiting requests are taken by address in turn (one of each
+    // QueueLimit of them in all and WaitingPerAddress from one client address; past the latter a complete
+    // request is answered 503 at once. A request that finds the queue full takes the place of the newest
+    // request of the address with the most waiting, which is answered 503, unless that address waits for
+    // no more than one request beyond the newcomer's; else the newcomer is answered 503. Waiting requests are taken by address in turn (one of each
     // address that waits, then the next of each), and one address has at most RunningPerAddress
     // running. A waiting request whose client has hung up is dropped when its turn comes, unrun (an
     // HTTP/1.1 client that has only shut its sending side is told "100 Continue" and then answered).

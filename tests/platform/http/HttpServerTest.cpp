@@ -1113,6 +1113,42 @@ TEST_F(HttpServerTest, WaitingRequestsAreTakenByAddressInTurn) {
     EXPECT_EQ(order, turns);
 }
 
+// A queue filled by busy addresses still takes a quiet address's request: the address with the most
+// waiting gives up its newest.
+TEST_F(HttpServerTest, AFullQueueMakesRoomForAQuietAddress) {
+    server.Workers = 1;
+    server.QueueLimit = 4;
+    server.WaitingPerAddress = 4;
+    Gate entered, release;
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        if (req.Document == "/hold") {
+            entered.Open();
+            release.Wait();
+        }
+        res.ContentText = "served";
+    });
+    auto hold = std::async(std::launch::async,
+                           [this] { return httptest::ExchangeFrom(port, "127.0.0.9", "GET /hold HTTP/1.1\r\n\r\n"); });
+    entered.Wait();
+    // Five from one address: four fill the queue, the fifth is answered 503 once they wait.
+    std::vector<std::future<Answer>> busy;
+    for (int i = 0; i < 5; ++i)
+        busy.push_back(std::async(std::launch::async, [this] {
+            return httptest::ExchangeFrom(port, "127.0.0.2", "GET /q HTTP/1.1\r\n\r\n");
+        }));
+    const auto ready = [](std::future<Answer>& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    WaitUntil([&] { return std::any_of(busy.begin(), busy.end(), ready); });
+    auto quiet = std::async(std::launch::async,
+                            [this] { return httptest::ExchangeFrom(port, "127.0.0.3", "GET /q HTTP/1.1\r\n\r\n"); });
+    WaitUntil([&] { return std::count_if(busy.begin(), busy.end(), ready) == 2; });
+    release.Open();
+    EXPECT_EQ(hold.get().status, 200);
+    EXPECT_EQ(quiet.get().status, 200);
+    std::map<int, int> statuses;
+    for (auto& f : busy) ++statuses[f.get().status];
+    EXPECT_EQ(statuses, (std::map<int, int>{{200, 3}, {503, 2}}));
+}
+
 // A full table makes room by closing the connection that has spent longest sending its head, so
 // half-sent heads never keep out whole requests; a table of whole requests closes the newcomer.
 TEST_F(HttpServerTest, AFullTableClosesTheLongestSendingHeadFirst) {
