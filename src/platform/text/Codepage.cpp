@@ -134,13 +134,12 @@ std::string ToUtf8(std::string_view cp1251) {
     return out;
 }
 
-std::string FromUtf8(std::string_view utf8) {
+void AppendFromUtf8(std::string& out, std::string_view utf8) {
     const size_t ascii = AsciiPrefix(utf8);
-    if (ascii == utf8.size()) return std::string(utf8);
-    std::string out;
-    out.resize(utf8.size());  // never longer than its UTF-8 form
-    std::copy_n(utf8.data(), ascii, out.data());
-    char* to = out.data() + ascii;
+    const size_t at = out.size();
+    out.resize(at + utf8.size());  // never longer than its UTF-8 form
+    std::copy_n(utf8.data(), ascii, out.data() + at);
+    char* to = out.data() + at + ascii;
     for (size_t i = ascii; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
@@ -160,6 +159,11 @@ std::string FromUtf8(std::string_view utf8) {
         i += length;
     }
     out.resize(static_cast<size_t>(to - out.data()));
+}
+
+std::string FromUtf8(std::string_view utf8) {
+    std::string out;
+    AppendFromUtf8(out, utf8);
     return out;
 }
 
