@@ -147,6 +147,13 @@ void AppendFromUtf8(std::string& out, std::string_view utf8) {
             ++i;
             continue;
         }
+        // А..я, most of every text, straight from their two bytes: U+0410..U+043F, then U+0440..U+044F.
+        const auto next = static_cast<unsigned char>(i + 1 < utf8.size() ? utf8[i + 1] : 0);
+        if ((c == 0xD0 && next >= 0x90 && next <= 0xBF) || (c == 0xD1 && next >= 0x80 && next <= 0x8F)) {
+            *to++ = static_cast<char>(c == 0xD0 ? next + 0x30 : next + 0x70);
+            i += 2;
+            continue;
+        }
         uint32_t cp = 0;
         const size_t length = ReadCharacter(utf8, i, cp);
         if (length == 0) {
