@@ -258,7 +258,10 @@ void ReadColumn(sqlite3_stmt* stmt, int column, Value& into) {
     into.kind = v.kind;
     into.i = v.i;
     into.r = v.r;
-    into.bytes.assign(v.bytes);
+    if (v.bytes.empty())
+        into.bytes.clear();  // a number: no call into the string's general replace
+    else
+        into.bytes.assign(v.bytes);
 }
 
 int BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
