@@ -29,6 +29,25 @@ PlanRow::PlanRow(const db::DataSet& items)
       current_(items.FieldByName(f::R_current_quant)),
       comment_(items.FieldByName(f::R_comment)) {}
 
+namespace {
+
+// A text field's value, escaped, as a cell written straight into the page.
+void AppendTextCell(std::string& page, const db::Field& field) {
+    page += "<td>";
+    const size_t from = page.size();
+    field.AppendString(page);
+    ReportPageFrame::EscapeFrom(page, from);
+    page += "</td>";
+}
+
+void AppendQuantCell(std::string& page, int64_t quant) {
+    page += "<td>";
+    text::AppendQuant(page, quant);
+    page += "</td>";
+}
+
+}  // namespace
+
 void PlanRow::Append(std::string& page, const PlanColumns& columns) const {
     const bool isEquipment = isEquipment_.AsBoolean();
     const int32_t code = code_.AsInteger();
@@ -38,30 +57,35 @@ void PlanRow::Append(std::string& page, const PlanColumns& columns) const {
     int64_t toBuy = 0;
     if (__builtin_sub_overflow(year, current, &toBuy)) throw Exception("Floating point overflow");  // never wrapped
     ReportPageFrame::AppendCell(page, text::IntToStr(code));
-    ReportPageFrame::AppendCell(page, name_.AsString());
-    ReportPageFrame::AppendCell(page, text::QuantToStr(toBuy));
-    ReportPageFrame::AppendCell(page, text::QuantToStr(current));
-    if (columns.percent) ReportPageFrame::AppendCell(page, text::QuantToStr(RemainderPercent(current, year)));
-    if (columns.notes) ReportPageFrame::AppendCell(page, comment_.AsString());
+    AppendTextCell(page, name_);
+    AppendQuantCell(page, toBuy);
+    AppendQuantCell(page, current);
+    if (columns.percent) AppendQuantCell(page, RemainderPercent(current, year));
+    if (columns.notes) AppendTextCell(page, comment_);
     ReportPageFrame::AppendCell(page, KindWord(isEquipment));
     ReportPageFrame::EndRow(page);
 }
 
 bool WritePurchasePlan(PageOut& page, db::Query& items, const PlanColumns& columns) {
     items.Close();
+    // The items are walked once, row by row: only the current one is kept.
+    items.SetUniDirectional(true);
     items.SQL.Clear();
     items.SQL.Add("SELECT * FROM REACTIV");
     items.Open();
-    const int count = items.RecordCount();
-    if (count == 0) return false;
+    if (items.Eof()) return false;
     const std::string title = "План по закупкам реактивов/оборудования";
     page.text += ReportPageFrame::Head(title, title);
     page.text += ReportPageFrame::TableHead(PlanHeader(columns));
-    const PlanRow row(items);
-    for (int recNo = 1; recNo <= count; ++recNo) {
-        items.SetRecNo(recNo);
-        row.Append(page.text, columns);
-        page.Pass();
+    try {
+        const PlanRow row(items);
+        for (; !items.Eof(); items.Next()) {
+            row.Append(page.text, columns);
+            page.Pass();
+        }
+    } catch (...) {
+        items.Close();  // a walk left halfway would hold its read transaction while the window stays open
+        throw;
     }
     page.text += ReportPageFrame::Foot("План", os::Now());
     return true;

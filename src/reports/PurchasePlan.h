@@ -34,8 +34,9 @@ private:
     const db::Field &isEquipment_, &code_, &name_, &year_, &current_, &comment_;
 };
 
-// Runs "SELECT * FROM REACTIV" on the query and writes the plan page, dated now, into the page; false,
-// with nothing written, when there is no item.
+// Runs "SELECT * FROM REACTIV" on the query, made unidirectional, and writes the plan page, dated now,
+// into the page as it walks the rows; false, with nothing written, when there is no item. A failure
+// closes the query.
 bool WritePurchasePlan(PageOut& page, db::Query& items, const PlanColumns& columns);
 // The same page whole in memory; empty when there is no item.
 std::optional<std::string> PurchasePlanPage(db::Query& items, const PlanColumns& columns);

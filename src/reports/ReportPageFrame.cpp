@@ -30,6 +30,13 @@ void ReportPageFrame::AppendEscaped(std::string& page, std::string_view text) {
     }
 }
 
+void ReportPageFrame::EscapeFrom(std::string& page, size_t from) {
+    if (!HasMarkup(std::string_view(page).substr(from))) return;
+    const std::string text = page.substr(from);
+    page.resize(from);
+    AppendEscaped(page, text);
+}
+
 void ReportPageFrame::AppendCell(std::string& page, std::string_view cell) {
     page += "<td>";
     AppendEscaped(page, cell);

@@ -33,6 +33,8 @@ public:
     static void EndRow(std::string& page) { page += "</tr><tr>"; }
     // A text escaped for HTML, appended as it is escaped.
     static void AppendEscaped(std::string& page, std::string_view text);
+    // Escapes what was appended to the page from the offset on, for texts written straight into it.
+    static void EscapeFrom(std::string& page, size_t from);
 
     // Closes the table (leaving its empty last row) and names the creation moment:
     // "<footer word> сформирован: <date> <time>".

@@ -63,6 +63,7 @@ TEST_F(PurchasePlan, ZeroYearlyConsumptionFailsThePercentageOnly) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Floating point division by zero");
     }
+    EXPECT_FALSE(items.Active()) << "a failed plan keeps its walk open";
     EXPECT_EQ(reports::PurchasePlanPage(items, {}),
               Plan(Cells({"Код предмета", "Название предмета", "Нужно докупить", "Остаток предмета, ед.", "Тип предмета"}) +
                    Cells({"5", "Весы", "-2", "2", "оборудование"}) + Cells({"6", "Гиря", "0", "0", "оборудование"})));

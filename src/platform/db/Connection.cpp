@@ -233,18 +233,21 @@ void Connection::Give(sqlite3_stmt* stmt) {
 }
 
 ValueView ReadColumn(sqlite3_stmt* stmt, int column) {
-    switch (sqlite3_column_type(stmt, column)) {
-        case SQLITE_INTEGER: return ValueView{Value::Int, sqlite3_column_int64(stmt, column), 0, {}};
-        case SQLITE_FLOAT: return ValueView{Value::Real, 0, sqlite3_column_double(stmt, column), {}};
+    // The column is looked up once; reading its value skips the statement's checks on every call. A
+    // connection serves one thread at a time, so the value needs no protection of its own.
+    sqlite3_value* value = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER: return ValueView{Value::Int, sqlite3_value_int64(value), 0, {}};
+        case SQLITE_FLOAT: return ValueView{Value::Real, 0, sqlite3_value_double(value), {}};
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            return ValueView{Value::Text, 0, 0,
-                             std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))};
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const auto length = static_cast<size_t>(sqlite3_value_bytes(value));
+            return ValueView{Value::Text, 0, 0, text ? std::string_view(text, length) : std::string_view()};
         }
         case SQLITE_BLOB: {
-            const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-            const auto length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
-            return ValueView{Value::Blob, 0, 0, length ? std::string_view(blob, length) : std::string_view()};
+            const auto* blob = static_cast<const char*>(sqlite3_value_blob(value));
+            const auto length = static_cast<size_t>(sqlite3_value_bytes(value));
+            return ValueView{Value::Blob, 0, 0, blob && length ? std::string_view(blob, length) : std::string_view()};
         }
         default: return {};
     }
@@ -255,7 +258,10 @@ void ReadColumn(sqlite3_stmt* stmt, int column, Value& into) {
     into.kind = v.kind;
     into.i = v.i;
     into.r = v.r;
-    into.bytes.assign(v.bytes);
+    if (v.bytes.empty())
+        into.bytes.clear();  // a number: no call into the string's general replace
+    else
+        into.bytes.assign(v.bytes);
 }
 
 int BindValue(sqlite3_stmt* stmt, int index, const Value& v) {

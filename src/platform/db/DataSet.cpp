@@ -98,6 +98,12 @@ bool Field::IsNull() const { return Read().kind == Value::Null; }
 
 std::string Field::AsString() const { return Display(Read(), type_); }
 
+void Field::AppendString(std::string& out) const {
+    const ValueView v = Read();
+    if (v.kind == Value::Text && type_ != FieldType::DateTime) return text::AppendFromUtf8(out, v.bytes);
+    out += Display(v, type_);
+}
+
 int64_t Field::AsLargeInt() const {
     const ValueView v = Read();
     switch (v.kind) {

@@ -69,6 +69,8 @@ public:
     bool IsNull() const;
     // Texts as they are; numbers, quantities and dates in the regional forms; "True"/"False".
     std::string AsString() const;
+    // The same appended to out; a text goes in without a copy of its own.
+    void AppendString(std::string& out) const;
     int32_t AsInteger() const;
     int64_t AsLargeInt() const;
     int64_t AsCurrency() const;  // fixed-point, ten-thousandths

@@ -134,18 +134,24 @@ std::string ToUtf8(std::string_view cp1251) {
     return out;
 }
 
-std::string FromUtf8(std::string_view utf8) {
+void AppendFromUtf8(std::string& out, std::string_view utf8) {
     const size_t ascii = AsciiPrefix(utf8);
-    if (ascii == utf8.size()) return std::string(utf8);
-    std::string out;
-    out.resize(utf8.size());  // never longer than its UTF-8 form
-    std::copy_n(utf8.data(), ascii, out.data());
-    char* to = out.data() + ascii;
+    const size_t at = out.size();
+    out.resize(at + utf8.size());  // never longer than its UTF-8 form
+    std::copy_n(utf8.data(), ascii, out.data() + at);
+    char* to = out.data() + at + ascii;
     for (size_t i = ascii; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
             *to++ = static_cast<char>(c);
             ++i;
+            continue;
+        }
+        // А..я, most of every text, straight from their two bytes: U+0410..U+043F, then U+0440..U+044F.
+        const auto next = static_cast<unsigned char>(i + 1 < utf8.size() ? utf8[i + 1] : 0);
+        if ((c == 0xD0 && next >= 0x90 && next <= 0xBF) || (c == 0xD1 && next >= 0x80 && next <= 0x8F)) {
+            *to++ = static_cast<char>(c == 0xD0 ? next + 0x30 : next + 0x70);
+            i += 2;
             continue;
         }
         uint32_t cp = 0;
@@ -160,6 +166,11 @@ std::string FromUtf8(std::string_view utf8) {
         i += length;
     }
     out.resize(static_cast<size_t>(to - out.data()));
+}
+
+std::string FromUtf8(std::string_view utf8) {
+    std::string out;
+    AppendFromUtf8(out, utf8);
     return out;
 }
 

@@ -11,6 +11,8 @@ std::string ToUtf8(std::string_view cp1251);
 // sequence: its lead byte with the continuation bytes it announces where they are all there, else
 // the one byte. Tag characters (U+E0000 to U+E007F) are dropped.
 std::string FromUtf8(std::string_view utf8);
+// The same appended to out.
+void AppendFromUtf8(std::string& out, std::string_view utf8);
 
 // Letter case of Windows-1251 text, Cyrillic included.
 std::string LowerCase(std::string_view cp1251);

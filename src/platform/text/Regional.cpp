@@ -361,19 +361,28 @@ int64_t RoundToInt64(double v) {
 
 std::string IntToStr(int64_t v) { return std::to_string(v); }
 
-std::string QuantToStr(int64_t q, char separator) {
-    uint64_t a = q < 0 ? 0 - static_cast<uint64_t>(q) : static_cast<uint64_t>(q);
-    std::string s = (q < 0 ? "-" : "") + std::to_string(a / QuantScale);
+void AppendQuant(std::string& out, int64_t q, char separator) {
+    // Reports write several quantities per row: written by hand into the page, no text of their own.
+    const uint64_t a = q < 0 ? 0 - static_cast<uint64_t>(q) : static_cast<uint64_t>(q);
+    char buf[32];
+    char* end = buf;
+    if (q < 0) *end++ = '-';
+    end = std::to_chars(end, buf + sizeof buf, a / QuantScale).ptr;
     uint64_t frac = a % QuantScale;
     if (frac) {
-        // Reports write several quantities per row: the four places are written by hand, not formatted.
-        char f[4];
-        for (int k = 3; k >= 0; --k, frac /= 10) f[k] = static_cast<char>('0' + frac % 10);
-        int length = 4;
-        while (f[length - 1] == '0') --length;
-        s += separator;
-        s.append(f, static_cast<size_t>(length));
+        *end++ = separator;
+        for (int k = 3; k >= 0; --k, frac /= 10) end[k] = static_cast<char>('0' + frac % 10);
+        end += 4;
+        while (end[-1] == '0') --end;
     }
+    out.append(buf, static_cast<size_t>(end - buf));
+}
+
+void AppendQuant(std::string& out, int64_t q) { AppendQuant(out, q, Regional().DecimalSeparator); }
+
+std::string QuantToStr(int64_t q, char separator) {
+    std::string s;
+    AppendQuant(s, q, separator);
     return s;
 }
 
@@ -390,12 +399,18 @@ int64_t StrToQuant(std::string_view s, char separator) {
 int64_t StrToQuant(std::string_view s) { return StrToQuant(s, Regional().DecimalSeparator); }
 
 int64_t QuantFromDouble(double v, Halves halves) {
-    // Most stored numbers were written from a quantity. Below 2e11 the scaled product is off by less than
-    // half a unit, and where the nearest whole number of ten-thousandths reads back as the very same
-    // double, no other four-place decimal does: it is the exact answer, and no tie can arise.
+    // Below 2e11 the product v * 10^4 is taken exactly, as a double and its rounding error. The shortest
+    // decimal form lies within half a unit in the last place of v, so where the exact product is farther
+    // than that from a half, both round to the same whole number of ten-thousandths.
     if (std::fabs(v) < 2e11) {
-        const double scaled = std::nearbyint(v * static_cast<double>(QuantScale));
-        if (scaled / static_cast<double>(QuantScale) == v) return static_cast<int64_t>(scaled);
+        const double scale = static_cast<double>(QuantScale);
+        const double high = v * scale;
+        const double low = std::fma(v, scale, -high);
+        const double whole = std::floor(high);
+        const double frac = (high - whole) + low;
+        const double a = std::fabs(v);
+        const double margin = (std::nextafter(a, INFINITY) - a) * scale + 0x1p-40;
+        if (std::fabs(frac - 0.5) > margin) return static_cast<int64_t>(whole) + (frac > 0.5 ? 1 : 0);
     }
     // Otherwise the shortest scientific form is the decimal value that the double stands for.
     char buf[32];
@@ -407,6 +422,8 @@ int64_t QuantFromDouble(double v, Halves halves) {
 }
 
 double QuantToDouble(int64_t q) {
+    // Both operands are exact below 2^53, so the quotient is the double nearest to the decimal value.
+    if (q > -(int64_t{1} << 53) && q < (int64_t{1} << 53)) return static_cast<double>(q) / static_cast<double>(QuantScale);
     const std::string s = QuantToStr(q, '.');
     double v = 0;
     std::from_chars(s.data(), s.data() + s.size(), v);

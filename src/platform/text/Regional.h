@@ -61,6 +61,9 @@ constexpr int64_t QuantScale = 10000;
 // Shortest decimal form: 12500 -> "1,25", 30000 -> "3".
 std::string QuantToStr(int64_t q, char separator);
 std::string QuantToStr(int64_t q);  // regional separator
+// The same appended to out.
+void AppendQuant(std::string& out, int64_t q, char separator);
+void AppendQuant(std::string& out, int64_t q);
 // Reads a decimal number written with the given separator (an exponent allowed), rounded to four
 // decimals exactly, halves away from zero; EConvertError "'%s' is not a valid floating point value",
 // also outside the fixed-point range.

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <iomanip>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/Exception.h"
 
@@ -149,6 +154,63 @@ TEST(Regional, StoredNumbersConvertToQuantitiesThroughTheirDecimalValue) {
         EXPECT_EQ(text::QuantFromDouble(stored, text::Halves::ToEven), even) << stored;
     EXPECT_EQ(text::QuantToDouble(123456789), 12345.6789);
     EXPECT_EQ(text::QuantFromDouble(text::QuantToDouble(INT64_MAX / 1000)), INT64_MAX / 1000);
+}
+
+// The conversions' definitions, worked on text: the shortest decimal form of a stored number rounded
+// to four places, and the double that the quantity's decimal text reads as.
+int64_t ByShortestForm(double v, text::Halves halves) {
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    std::string s(buf, end);
+    const bool negative = s.front() == '-';
+    if (negative) s.erase(0, 1);
+    const size_t point = s.find('.');
+    std::string fraction = point == std::string::npos ? "" : s.substr(point + 1);
+    fraction.resize(std::max<size_t>(fraction.size(), 5), '0');
+    int64_t q = std::stoll(s.substr(0, point) + fraction.substr(0, 4));
+    const std::string rest = fraction.substr(4);
+    const bool beyondHalf = rest.find_first_not_of('0', 1) != std::string::npos;
+    if (rest[0] > '5' || (rest[0] == '5' && (beyondHalf || halves == text::Halves::AwayFromZero || q % 2 == 1))) ++q;
+    return negative ? -q : q;
+}
+
+double ByDecimalText(int64_t q) {
+    const std::string s = text::QuantToStr(q, '.');
+    double v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+TEST(Regional, QuantityConversionsAgreeWithTheirDecimalForms) {
+    std::vector<double> stored = {0.0, -0.0, 0.1, 0.7, -0.7, 1.0 / 3, 2.0 / 3, 0.00005, -0.00005, 0.00015, 0.00025,
+                                  1.03125, -1.03125, 1.03135, 2.00005, 12.34565, 1e-300, 5e-324, 4.9999e-5,
+                                  66.28371628371628, 33.33333333333333, 199999999999.99995, -199999999999.99995,
+                                  100000000000.00015, 123456789.12345, 1e11 + 0.5, 9e14 / 7};
+    // Halves of the fifth place, which binary holds only nearly, and their neighbours; quantities; and
+    // percentages as the plan computes them.
+    for (int64_t k = -30000; k <= 30000; k += 7) {
+        for (double base : {(static_cast<double>(k) + 0.5) / 10000, static_cast<double>(k) / 10000,
+                            static_cast<double>(k) * 1234567.5 / 10000}) {
+            stored.push_back(base);
+            stored.push_back(std::nextafter(base, INFINITY));
+            stored.push_back(std::nextafter(base, -INFINITY));
+        }
+    }
+    for (int current = 1; current <= 400; current += 3)
+        for (int year = 1; year <= 1200; year += 11) stored.push_back(current * 5000.0 * 100 / (year * 5000.0));
+    for (double v : stored)
+        for (text::Halves halves : {text::Halves::AwayFromZero, text::Halves::ToEven})
+            ASSERT_EQ(text::QuantFromDouble(v, halves), ByShortestForm(v, halves))
+                << std::setprecision(17) << v << (halves == text::Halves::ToEven ? " to even" : " away from zero");
+
+    std::vector<int64_t> quants = {0, 1, -1, 5, 125000, -125000, 333333, 99999999999999, (int64_t{1} << 53) - 1,
+                                   int64_t{1} << 53, -(int64_t{1} << 53), (int64_t{1} << 53) + 1, INT64_MAX, INT64_MIN + 1};
+    for (int64_t k = 1; k < 200000; k += 13) {
+        quants.push_back(k);
+        quants.push_back(-k * 7919);
+        quants.push_back(k * 1000003 * 1000003);
+    }
+    for (int64_t q : quants) ASSERT_EQ(text::QuantToDouble(q), ByDecimalText(q)) << q;
 }
 
 TEST(Regional, NumbersOutsideTheFixedPointRangeAreConversionErrors) {
