@@ -22,6 +22,21 @@ std::string TableOf(const std::string& fileName) {
     return fileName;
 }
 
+// Another connection's commit empties the engine's page cache, and a count visits every page of an
+// index: mapped, the pages are read in place instead of copied in one by one. The mapping ends with
+// the statement, so the file's pages do not stay in the process's resident memory; an engine built
+// without mapping reads them as before.
+class MappedReads {
+public:
+    explicit MappedReads(sqlite3* db) : db_(db) { sqlite3_exec(db_, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr); }
+    ~MappedReads() { sqlite3_exec(db_, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr); }
+    MappedReads(const MappedReads&) = delete;
+    MappedReads& operator=(const MappedReads&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 }  // namespace
 
 Table::Table() = default;
@@ -117,12 +132,17 @@ void Table::LoadRowids() {
     told_ = Conn().Told();
     // Each part is the engine's own shortcut: the count from the smallest index, the ends from the
     // rowid tree. One statement, so the three agree.
-    Statement bounds(Conn(), "SELECT (SELECT count(*) FROM " + Quoted() + "),(SELECT min(rowid) FROM " + Quoted() +
-                                 "),(SELECT max(rowid) FROM " + Quoted() + ")");
-    bounds.Step();
-    const int64_t count = sqlite3_column_int64(bounds.Get(), 0);
-    const int64_t first = sqlite3_column_int64(bounds.Get(), 1), last = sqlite3_column_int64(bounds.Get(), 2);
-    bounds.Reset();
+    int64_t count = 0, first = 0, last = 0;
+    {
+        const MappedReads mapped(Conn().Handle());
+        // Given back, and so reset, before the mapping ends.
+        Statement bounds(Conn(), "SELECT (SELECT count(*) FROM " + Quoted() + "),(SELECT min(rowid) FROM " + Quoted() +
+                                     "),(SELECT max(rowid) FROM " + Quoted() + ")");
+        bounds.Step();
+        count = sqlite3_column_int64(bounds.Get(), 0);
+        first = sqlite3_column_int64(bounds.Get(), 1);
+        last = sqlite3_column_int64(bounds.Get(), 2);
+    }
     ++listReads_;
     if (count == 0 || last - first + 1 == count) {
         rowids_.Assign(first, static_cast<size_t>(count));

@@ -237,6 +237,19 @@ TEST_F(TableTest, JumpsAndStepsFindTheRightRowsAfterAnotherConnectionsChanges) {
     }
 }
 
+TEST_F(TableTest, CountingAfterAnotherConnectionsCommitLeavesLaterReadsUnmapped) {
+    // The count reads the file mapped; the connection's later reads must not be, or the file's pages
+    // they touch would stay in the process's resident memory.
+    for (const char* sql : {"INSERT INTO STORAGE (S_code,S_name) VALUES (6,'Ещё')", "DELETE FROM STORAGE WHERE S_code=2",
+                            "UPDATE STORAGE SET S_name='Изменено'"}) {
+        const uint64_t reads = storage_.ListReads();
+        std::thread([&] { db_.Exec(sql); }).join();
+        EXPECT_EQ(storage_.RecordCount(), std::stoi(db_.Scalar("SELECT count(*) FROM STORAGE"))) << sql;
+        EXPECT_EQ(storage_.ListReads(), reads + 1) << sql;
+        EXPECT_EQ(db_.Scalar("PRAGMA mmap_size"), "0") << sql;
+    }
+}
+
 TEST_F(TableTest, KeptBlocksStayWithinTheBudgetAndGiveTheSameRowsAgain) {
     // Rows of 64 KiB: a walk over them reads more than the budget.
     const int rows = static_cast<int>(db::Table::kCacheBudget / 65536) * 3 / 2;
