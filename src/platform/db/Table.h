@@ -6,7 +6,8 @@
 // connection (this table's posts and deletes, statements, triggers) are applied to it row by row as
 // the engine makes them, so a change costs the rows it touches, not a new list. Rows are read in
 // blocks of consecutive records, and the blocks last visited are kept up to a fixed budget, so a walk
-// by record number runs one statement per block and a table of any size costs bounded memory. See
+// by record number runs one statement per block and a table of any size costs bounded memory; the
+// first jump into a block that is not kept reads its row alone, so a lookup costs one row. See
 // DataSet.h for when changes are seen, the storage rules and the threading rule.
 #include <cstdint>
 #include <list>
