@@ -4,9 +4,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Exception.h"
 #include "platform/db/Connection.h"
+#include "platform/db/IntegerLiterals.h"
 #include "platform/db/Storage.h"
 #include "platform/text/Codepage.h"
 
@@ -19,6 +21,21 @@ std::string TableOf(const std::string& fileName) {
     if (dot != std::string::npos && text::UpperCase(fileName.substr(dot)) == ".DB") return fileName.substr(0, dot);
     return fileName;
 }
+
+// Another connection's commit empties the engine's page cache, and a count visits every page of an
+// index: mapped, the pages are read in place instead of copied in one by one. The mapping ends with
+// the statement, so the file's pages do not stay in the process's resident memory; an engine built
+// without mapping reads them as before.
+class MappedReads {
+public:
+    explicit MappedReads(sqlite3* db) : db_(db) { sqlite3_exec(db_, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr); }
+    ~MappedReads() { sqlite3_exec(db_, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr); }
+    MappedReads(const MappedReads&) = delete;
+    MappedReads& operator=(const MappedReads&) = delete;
+
+private:
+    sqlite3* db_;
+};
 
 }  // namespace
 
@@ -53,6 +70,7 @@ void Table::DoOpen() {
     row_.assign(static_cast<size_t>(FieldCount()), Value{});
     listValid_ = false;
     currentRowid_ = 0;
+    lastFetched_ = kNone;
     Conn().Watch(this);
 }
 
@@ -114,12 +132,17 @@ void Table::LoadRowids() {
     told_ = Conn().Told();
     // Each part is the engine's own shortcut: the count from the smallest index, the ends from the
     // rowid tree. One statement, so the three agree.
-    Statement bounds(Conn(), "SELECT (SELECT count(*) FROM " + Quoted() + "),(SELECT min(rowid) FROM " + Quoted() +
-                                 "),(SELECT max(rowid) FROM " + Quoted() + ")");
-    bounds.Step();
-    const int64_t count = sqlite3_column_int64(bounds.Get(), 0);
-    const int64_t first = sqlite3_column_int64(bounds.Get(), 1), last = sqlite3_column_int64(bounds.Get(), 2);
-    bounds.Reset();
+    int64_t count = 0, first = 0, last = 0;
+    {
+        const MappedReads mapped(Conn().Handle());
+        // Given back, and so reset, before the mapping ends.
+        Statement bounds(Conn(), "SELECT (SELECT count(*) FROM " + Quoted() + "),(SELECT min(rowid) FROM " + Quoted() +
+                                     "),(SELECT max(rowid) FROM " + Quoted() + ")");
+        bounds.Step();
+        count = sqlite3_column_int64(bounds.Get(), 0);
+        first = sqlite3_column_int64(bounds.Get(), 1);
+        last = sqlite3_column_int64(bounds.Get(), 2);
+    }
     ++listReads_;
     if (count == 0 || last - first + 1 == count) {
         rowids_.Assign(first, static_cast<size_t>(count));
@@ -168,9 +191,29 @@ void Table::DropBlock(size_t index) {
 }
 
 void Table::DropBlocks() {
+    jumpedTo_.clear();
     blocks_.clear();
     uses_.clear();
     cachedBytes_ = 0;
+}
+
+size_t Table::ReadRows(size_t first, size_t count, Value* values, std::vector<bool>& present) {
+    const auto fields = static_cast<size_t>(FieldCount());
+    present.assign(count, false);
+    sqlite3_stmt* stmt = block_->Get();
+    sqlite3_bind_int64(stmt, 1, RowidAt(first));
+    sqlite3_bind_int64(stmt, 2, RowidAt(first + count - 1));
+    size_t k = 0, found = 0;
+    while (block_->Step()) {
+        // Rows deleted since the list was read stay absent; rows added since are not in the list.
+        const int64_t rowid = sqlite3_column_int64(stmt, 0);
+        while (k < count && RowidAt(first + k) < rowid) ++k;
+        if (k == count || RowidAt(first + k) != rowid) continue;
+        for (size_t c = 0; c < fields; ++c) ReadColumn(stmt, static_cast<int>(c) + 1, values[k * fields + c]);
+        present[k++] = true;
+        ++found;
+    }
+    return found;
 }
 
 const Table::Block& Table::LoadBlock(size_t index) {
@@ -180,21 +223,8 @@ const Table::Block& Table::LoadBlock(size_t index) {
     }
     Block block;
     const size_t first = index * kBlock, count = std::min<size_t>(kBlock, rowids_.Size() - first);
-    const auto fields = static_cast<size_t>(FieldCount());
-    block.values.resize(count * fields);
-    block.present.assign(count, false);
-    sqlite3_stmt* stmt = block_->Get();
-    sqlite3_bind_int64(stmt, 1, RowidAt(first));
-    sqlite3_bind_int64(stmt, 2, RowidAt(first + count - 1));
-    size_t k = 0;
-    while (block_->Step()) {
-        // Rows deleted since the list was read stay absent; rows added since are not in the list.
-        const int64_t rowid = sqlite3_column_int64(stmt, 0);
-        while (k < count && RowidAt(first + k) < rowid) ++k;
-        if (k == count || RowidAt(first + k) != rowid) continue;
-        for (size_t c = 0; c < fields; ++c) ReadColumn(stmt, static_cast<int>(c) + 1, block.values[k * fields + c]);
-        block.present[k++] = true;
-    }
+    block.values.resize(count * static_cast<size_t>(FieldCount()));
+    ReadRows(first, count, block.values.data(), block.present);
     block.bytes = sizeof(Block) + block.values.capacity() * sizeof(Value) + block.present.capacity() / 8;
     for (const Value& v : block.values)
         if (v.bytes.capacity() > std::string().capacity()) block.bytes += v.bytes.capacity();
@@ -209,7 +239,21 @@ const Table::Block& Table::LoadBlock(size_t index) {
 bool Table::DoFetch(int recNo) {
     if (recNo < 1 || recNo > DoRecordCount()) return false;
     const auto position = static_cast<size_t>(recNo - 1);
-    const Block& block = LoadBlock(position / kBlock);
+    const size_t previous = std::exchange(lastFetched_, position);
+    // The first jump into a block that is not kept reads its row alone: a lookup that lands on one
+    // record pays for one row. A step to a neighbour, or a second visit, reads the whole block.
+    const size_t index = position / kBlock;
+    const bool neighbour = previous != kNone && (position + 1 == previous || position == previous + 1);
+    if (jumpedTo_.size() <= index) jumpedTo_.resize(index + 1);
+    if (!neighbour && !jumpedTo_[index] && !blocks_.contains(index)) {
+        jumpedTo_[index] = true;
+        jumped_.resize(row_.size());
+        if (ReadRows(position, 1, jumped_.data(), single_) == 0) return false;
+        row_.swap(jumped_);
+        currentRowid_ = RowidAt(position);
+        return true;
+    }
+    const Block& block = LoadBlock(index);
     const size_t row = position % kBlock;
     if (!block.present[row]) return false;
     const auto fields = static_cast<size_t>(FieldCount());
@@ -238,10 +282,18 @@ int Table::FindLastRecNo(const std::string& condition) {
     DoSync(true);
     if (rowids_.Size() == 0) return 0;
     // Rows added after the list was read have no number yet. The "+" keeps the planner from walking
-    // the rowids instead of searching an index of the condition.
-    Statement find(Conn(), "SELECT max(rowid) FROM " + Quoted() + " WHERE +rowid<=? AND (" + text::ToUtf8(condition) + ")");
+    // the rowids instead of searching an index of the condition; without an index the walk goes
+    // backwards and stops at the first row that meets it, testing the bound only on rows that meet
+    // the condition. The code typed at every key is a number in the condition: as a parameter,
+    // every lookup runs the one prepared statement. The line break ends a comment the condition
+    // may end with.
+    const IntegerLiterals shape = ParameteriseIntegers(text::ToUtf8(condition), 2);
+    Statement find(Conn(), "SELECT rowid FROM " + Quoted() + " WHERE (" + shape.text +
+                               "\n) AND +rowid<=?1 ORDER BY rowid DESC LIMIT 1");
     sqlite3_bind_int64(find.Get(), 1, RowidAt(rowids_.Size() - 1));
-    if (!find.Step() || sqlite3_column_type(find.Get(), 0) == SQLITE_NULL) return 0;
+    for (size_t k = 0; k < shape.values.size(); ++k)
+        sqlite3_bind_int64(find.Get(), static_cast<int>(k) + 2, shape.values[k]);
+    if (!find.Step()) return 0;
     const std::optional<size_t> position = rowids_.Find(sqlite3_column_int64(find.Get(), 0));
     return position ? static_cast<int>(*position) + 1 : 0;
 }

@@ -6,7 +6,8 @@
 // connection (this table's posts and deletes, statements, triggers) are applied to it row by row as
 // the engine makes them, so a change costs the rows it touches, not a new list. Rows are read in
 // blocks of consecutive records, and the blocks last visited are kept up to a fixed budget, so a walk
-// by record number runs one statement per block and a table of any size costs bounded memory. See
+// by record number runs one statement per block and a table of any size costs bounded memory; the
+// first jump into a block that is not kept reads its row alone, so a lookup costs one row. See
 // DataSet.h for when changes are seen, the storage rules and the threading rule.
 #include <cstdint>
 #include <list>
@@ -81,6 +82,9 @@ private:
     // The current record keeps its row; when that row is gone, its number stays if there is one.
     void KeepPosition();
     int64_t RowidAt(size_t position) const { return rowids_.At(position); }
+    // Reads the rows at the positions first to first + count - 1 into values, row by row, and notes
+    // which were there; returns how many were.
+    size_t ReadRows(size_t first, size_t count, Value* values, std::vector<bool>& present);
     const Block& LoadBlock(size_t index);
     void DropBlock(size_t index);
     void DropBlocks();
@@ -101,6 +105,11 @@ private:
     size_t cachedBytes_ = 0;
     int64_t currentRowid_ = 0;
     std::vector<Value> row_;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t lastFetched_ = kNone;  // the position of the last record fetched
+    std::vector<Value> jumped_;   // a row read alone, before it becomes the current one
+    std::vector<bool> single_;    // whether it was there
+    std::vector<bool> jumpedTo_;  // by block: a row of it was read alone since the blocks were dropped
 };
 
 }  // namespace db

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/Exception.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "support/CatalogueDb.h"
@@ -195,6 +196,58 @@ TEST_F(TableTest, TheCurrentRecordKeepsItsRowWhenRowsBeforeItGo) {
     db_.Exec("DELETE FROM STORAGE WHERE S_code=5");  // the current row itself: its number stays if it can
     EXPECT_EQ(storage_.RecordCount(), 2);
     EXPECT_EQ(storage_.RecNo(), 2);
+}
+
+TEST_F(TableTest, JumpsAndStepsFindTheRightRowsAfterAnotherConnectionsChanges) {
+    // Several blocks of rows: a jump reads a row alone, a step or a second visit its block.
+    db_.Exec("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+             "INSERT INTO STORAGE (S_code,S_name) SELECT i, 'Место '||i FROM n");
+    const auto visit = [&](const char* what) {
+        const std::vector<std::string> expected = InRowidOrder(db_);
+        ASSERT_EQ(storage_.RecordCount(), static_cast<int>(expected.size())) << what;
+        const int last = static_cast<int>(expected.size());
+        for (int n : {last, 3, 200, 201, 199, 3, 130, last, 64, 65, 1}) {
+            storage_.SetRecNo(n);
+            EXPECT_EQ(storage_.RecNo(), n) << what;
+            EXPECT_EQ(CurrentName(), expected[static_cast<size_t>(n) - 1]) << what << " record " << n;
+        }
+    };
+    visit("before");
+    struct Case {
+        const char* what;
+        const char* sql;
+        int current;     // the record made current before the change
+        int currentNow;  // its number after it
+    };
+    const Case cases[] = {
+        {"rows added last", "INSERT INTO STORAGE (S_code,S_name) VALUES (301,'Новое 301'),(302,'Новое 302')", 200, 200},
+        {"rows changed in several blocks", "UPDATE STORAGE SET S_name='Изменено '||S_code WHERE S_code % 50 = 3", 200, 200},
+        {"rows deleted before the current one", "DELETE FROM STORAGE WHERE S_code IN (2, 70, 150)", 200, 197},
+        {"a row put into a gap", "INSERT INTO STORAGE (rowid,S_code,S_name) VALUES (70,70,'В просвет')", 197, 198},
+        {"the first rows deleted", "DELETE FROM STORAGE WHERE rowid < 10", 198, 190},
+        {"every row changed", "UPDATE STORAGE SET S_name=S_name||'!'", 190, 190},
+    };
+    for (const Case& c : cases) {
+        storage_.SetRecNo(c.current);
+        const std::string name = CurrentName();
+        std::thread([&] { db_.Exec(c.sql); }).join();
+        EXPECT_EQ(storage_.RecordCount(), std::stoi(db_.Scalar("SELECT count(*) FROM STORAGE"))) << c.what;
+        EXPECT_EQ(storage_.RecNo(), c.currentNow) << c.what;
+        visit(c.what);
+    }
+}
+
+TEST_F(TableTest, CountingAfterAnotherConnectionsCommitLeavesLaterReadsUnmapped) {
+    // The count reads the file mapped; the connection's later reads must not be, or the file's pages
+    // they touch would stay in the process's resident memory.
+    for (const char* sql : {"INSERT INTO STORAGE (S_code,S_name) VALUES (6,'Ещё')", "DELETE FROM STORAGE WHERE S_code=2",
+                            "UPDATE STORAGE SET S_name='Изменено'"}) {
+        const uint64_t reads = storage_.ListReads();
+        std::thread([&] { db_.Exec(sql); }).join();
+        EXPECT_EQ(storage_.RecordCount(), std::stoi(db_.Scalar("SELECT count(*) FROM STORAGE"))) << sql;
+        EXPECT_EQ(storage_.ListReads(), reads + 1) << sql;
+        EXPECT_EQ(db_.Scalar("PRAGMA mmap_size"), "0") << sql;
+    }
 }
 
 TEST_F(TableTest, KeptBlocksStayWithinTheBudgetAndGiveTheSameRowsAgain) {
@@ -452,6 +505,38 @@ TEST_F(LargeTableTest, FindLastRecNoFindsWhatAWalkFinds) {
     EXPECT_EQ(found, items_.RecordCount());
     items_.SetRecNo(found);
     EXPECT_EQ(Name(), "Новый");
+}
+
+TEST_F(TableTest, FindLastRecNoAnswersAsTheEngineDoesAndPreparesOneStatementPerShape) {
+    // Values of several storage classes under the columns' affinities.
+    db_.Exec("INSERT INTO REACTIV (R_code,R_name,R_comment,R_year_quant,is_equipment,S_code) VALUES "
+             "(1,'12','R_code=5',2.0,0,NULL),(2,'3',NULL,2.5,1,1),(3,'x','',NULL,NULL,2),(4,12,'4',2,1,NULL),"
+             "(5,'-1','5',-1,0,3),(6,'12.0',NULL,12,1,NULL),(7,NULL,'7',7.5,0,NULL),(11,'11','',0,1,4),(3,'3b',NULL,3,0,NULL)");
+    db::Table items;
+    items.SetDatabaseName(db_.Alias());
+    items.SetTableName("REACTIV.DB");
+    items.Open();
+    const char* const conditions[] = {
+        "R_code=3", "R_code=3 AND IFNULL(is_equipment,0)=False", "R_code=3 AND IFNULL(is_equipment,0)=True",
+        "R_name=12", "R_name<5", "R_name=-1", "R_year_quant=2", "R_year_quant=12", "R_code/2=3", "R_code%4=3",
+        "R_code IN (2,4,40)", "R_code BETWEEN 9 AND 11", "-R_code=-11", "R_code+0.5>6", "R_code=1e1+1",
+        "R_code=0x0B", "CAST(R_code AS VARCHAR(2))='1'", "R_code=(SELECT max(R_code) FROM REACTIV ORDER BY 1)",
+        "R_comment='R_code=5' OR R_code=4", "\"R_code\"=6 -- OR R_code=7", "R_code=99999999999999999999",
+        "typeof(7)='integer' AND R_code<=2", "S_code IS NULL AND R_code>4", "R_comment=R_code", "R_code=8",
+    };
+    for (const char* condition : conditions)
+        EXPECT_EQ(items.FindLastRecNo(condition),
+                  std::stoi(db_.Scalar(std::string("SELECT ifnull(max(rowid),0) FROM REACTIV WHERE ") + condition)))
+            << condition;
+    // A lookup at every key press: the code changes, the statement does not.
+    const std::shared_ptr<db::Connection> connection = db::Connection::ForAlias(db_.Alias());
+    items.FindLastRecNo("R_code=1 AND IFNULL(is_equipment,0)=False");
+    const uint64_t prepared = connection->Prepared();
+    for (int code : {2, 3, 11, 12, 345})
+        EXPECT_EQ(items.FindLastRecNo("R_code=" + std::to_string(code) + " AND IFNULL(is_equipment,0)=False"),
+                  code == 3 ? 9 : 0)
+            << code;
+    EXPECT_EQ(connection->Prepared(), prepared);
 }
 
 TEST_F(LargeTableTest, WorksTheSameWithoutTheCataloguesIndexes) {
