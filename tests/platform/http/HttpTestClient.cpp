@@ -148,8 +148,10 @@ std::string ReadAll(int fd) {
     return out;
 }
 
-Answer Exchange(uint16_t port, std::string_view request, bool v6) {
-    const int fd = Connect(port, v6);
+namespace {
+
+// Sends the request on a connected socket, reads the answer to its end and closes the socket.
+Answer ExchangeOn(int fd, std::string_view request) {
     if (fd < 0) return {};
     SendAll(fd, request);
     std::string raw = ReadAll(fd);
@@ -157,13 +159,12 @@ Answer Exchange(uint16_t port, std::string_view request, bool v6) {
     return Parse(std::move(raw));
 }
 
+}  // namespace
+
+Answer Exchange(uint16_t port, std::string_view request, bool v6) { return ExchangeOn(Connect(port, v6), request); }
+
 Answer ExchangeFrom(uint16_t port, const char* localAddress, std::string_view request) {
-    const int fd = ConnectFrom(port, localAddress);
-    if (fd < 0) return {};
-    SendAll(fd, request);
-    std::string raw = ReadAll(fd);
-    ::close(fd);
-    return Parse(std::move(raw));
+    return ExchangeOn(ConnectFrom(port, localAddress), request);
 }
 
 Answer Request(uint16_t port, std::string_view method, std::string_view target, std::string_view user,
