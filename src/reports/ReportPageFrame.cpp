@@ -1,37 +1,13 @@
 #include "reports/ReportPageFrame.h"
 
-#include <algorithm>
+#include "platform/text/Codepage.h"
 
 namespace reports {
 
-namespace {
-
-// A plain scan: find_first_of with a set looks the set up once for every character of the cell.
-bool HasMarkup(std::string_view cell) {
-    return std::any_of(cell.begin(), cell.end(), [](char c) { return c == '&' || c == '<' || c == '>' || c == '"'; });
-}
-
-}  // namespace
-
-void ReportPageFrame::AppendEscaped(std::string& page, std::string_view text) {
-    // Most texts have nothing to escape and go in as they are.
-    if (!HasMarkup(text)) {
-        page += text;
-        return;
-    }
-    for (const char c : text) {
-        switch (c) {
-            case '&': page += "&amp;"; break;
-            case '<': page += "&lt;"; break;
-            case '>': page += "&gt;"; break;
-            case '"': page += "&quot;"; break;
-            default: page += c;
-        }
-    }
-}
+void ReportPageFrame::AppendEscaped(std::string& page, std::string_view text) { text::AppendHtmlEscaped(page, text); }
 
 void ReportPageFrame::EscapeFrom(std::string& page, size_t from) {
-    if (!HasMarkup(std::string_view(page).substr(from))) return;
+    if (!text::NeedsHtmlEscape(std::string_view(page).substr(from))) return;
     const std::string text = page.substr(from);
     page.resize(from);
     AppendEscaped(page, text);

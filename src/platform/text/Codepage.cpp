@@ -205,18 +205,32 @@ std::string UpperCase(std::string_view s) {
     return r;
 }
 
+bool NeedsHtmlEscape(std::string_view s) {
+    // A plain scan: find_first_of with a set looks the set up once for every character.
+    return std::any_of(s.begin(), s.end(), [](char c) { return c == '&' || c == '<' || c == '>' || c == '"'; });
+}
+
+void AppendHtmlEscaped(std::string& out, std::string_view s) {
+    // Most texts have nothing to escape and go in as they are.
+    if (!NeedsHtmlEscape(s)) {
+        out += s;
+        return;
+    }
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+}
+
 std::string HtmlEscape(std::string_view s) {
     std::string r;
     r.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&': r += "&amp;"; break;
-            case '<': r += "&lt;"; break;
-            case '>': r += "&gt;"; break;
-            case '"': r += "&quot;"; break;
-            default: r += c;
-        }
-    }
+    AppendHtmlEscaped(r, s);
     return r;
 }
 

@@ -20,5 +20,9 @@ std::string UpperCase(std::string_view cp1251);
 
 // Character references for &, <, > and ".
 std::string HtmlEscape(std::string_view s);
+// The same, appended to the text.
+void AppendHtmlEscaped(std::string& out, std::string_view s);
+// Whether the text holds a character that HtmlEscape replaces.
+bool NeedsHtmlEscape(std::string_view s);
 
 }  // namespace text
