@@ -17,11 +17,11 @@ namespace {
 namespace f = catalogue::field;
 
 // Leaves `lookup` open on the rows of one code, as a lookup per movement would have left it.
-void LookUp(db::Query& lookup, int32_t code) {
+void LookUp(db::Query& lookup, int64_t code) {
     lookup.Close();
     lookup.SQL.Clear();
     lookup.SQL.Add("SELECT R_name,R_comment,is_equipment FROM REACTIV where R_code=:code");
-    lookup.ParamByName("code").SetAsInteger(code);
+    lookup.ParamByName("code").SetAsLargeInt(code);
     lookup.Open();
 }
 
@@ -97,12 +97,13 @@ void WriteConsumptionReport(PageOut& page, db::Query& period, db::Query& lookup,
     const db::Field& dateField = period.FieldByName(f::BS_date);
     const db::Field& noteField = period.FieldByName(f::BS_comment);
     const db::Field& numberField = period.FieldByName(f::BS_code);
-    std::optional<int32_t> lastCode;
+    // Item codes and movement numbers are read whole: the tables take any 64-bit integer.
+    std::optional<int64_t> lastCode;
     for (; !period.Eof(); period.Next()) {
-        const int32_t code = codeField.AsInteger();
+        const int64_t code = codeField.AsLargeInt();
         const int64_t quantity = quantityField.AsCurrency();
         const text::TDateTime date = dateField.AsDateTime();
-        const int32_t number = numberField.AsInteger();
+        const int64_t number = numberField.AsLargeInt();
         lastCode = code;
         const ItemText item = items->Find(code);
         if (Included(filter, item.isEquipment)) {

@@ -48,21 +48,28 @@ void AppendQuantCell(std::string& page, int64_t quant) {
 
 }  // namespace
 
-void PlanRow::Append(std::string& page, const PlanColumns& columns) const {
-    const bool isEquipment = isEquipment_.AsBoolean();
-    const int32_t code = code_.AsInteger();
+PlanRow::Figures PlanRow::Read(const PlanColumns& columns) const {
+    Figures row{};
+    row.isEquipment = isEquipment_.AsBoolean();
+    row.code = code_.AsLargeInt();  // the table takes any 64-bit code
     const int64_t year = year_.AsCurrency();
-    const int64_t current = current_.AsCurrency();
+    row.current = current_.AsCurrency();
+    if (__builtin_sub_overflow(year, row.current, &row.toBuy)) throw Exception("Floating point overflow");  // never wrapped
+    if (columns.percent) row.percent = RemainderPercent(row.current, year);
+    return row;
+}
 
-    int64_t toBuy = 0;
-    if (__builtin_sub_overflow(year, current, &toBuy)) throw Exception("Floating point overflow");  // never wrapped
-    ReportPageFrame::AppendCell(page, text::IntToStr(code));
+void PlanRow::Check(const PlanColumns& columns) const { Read(columns); }
+
+void PlanRow::Append(std::string& page, const PlanColumns& columns) const {
+    const Figures row = Read(columns);
+    ReportPageFrame::AppendCell(page, text::IntToStr(row.code));
     AppendTextCell(page, name_);
-    AppendQuantCell(page, toBuy);
-    AppendQuantCell(page, current);
-    if (columns.percent) AppendQuantCell(page, RemainderPercent(current, year));
+    AppendQuantCell(page, row.toBuy);
+    AppendQuantCell(page, row.current);
+    if (columns.percent) AppendQuantCell(page, row.percent);
     if (columns.notes) AppendTextCell(page, comment_);
-    ReportPageFrame::AppendCell(page, KindWord(isEquipment));
+    ReportPageFrame::AppendCell(page, KindWord(row.isEquipment));
     ReportPageFrame::EndRow(page);
 }
 

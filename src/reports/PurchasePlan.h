@@ -1,6 +1,7 @@
 #pragma once
 // The purchase plan: every item with the amount still to buy for the year, its stock and its kind,
 // optionally the remaining stock as a percentage of the yearly consumption and the item's note.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,16 @@ class PlanRow {
 public:
     explicit PlanRow(const db::DataSet& items);
     void Append(std::string& page, const PlanColumns& columns) const;
+    // Reads and computes the row as Append does, writing nothing: raises what Append would raise.
+    void Check(const PlanColumns& columns) const;
 
 private:
+    struct Figures {
+        bool isEquipment;
+        int64_t code, toBuy, current, percent;
+    };
+    Figures Read(const PlanColumns& columns) const;
+
     const db::Field &isEquipment_, &code_, &name_, &year_, &current_, &comment_;
 };
 

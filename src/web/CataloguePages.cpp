@@ -69,6 +69,16 @@ struct PageQuery : db::Query {
 std::string Quant(const db::Query& q, const char* name) { return text::QuantToStr(q.FieldByName(name).AsCurrency()); }
 std::string Escaped(const db::Query& q, const char* name) { return text::HtmlEscape(q.FieldByName(name).AsString()); }
 
+// A quantity beyond the fixed-point range is shown as the engine holds it: the page leaves in pieces,
+// and one such movement must not break it off halfway for every reader.
+std::string QuantOrStored(const db::Field& quantity) {
+    try {
+        return text::QuantToStr(quantity.AsCurrency());
+    } catch (const EConvertError&) {
+        return quantity.AsString();
+    }
+}
+
 }  // namespace
 
 void PoiskExe(http::RequestInfo& req, http::ResponseInfo& res) {
@@ -163,6 +173,15 @@ void PlanPage(const std::string& alias, http::ResponseInfo& res) {
     }
     // The web plan has every column of the desktop plan.
     const reports::PlanColumns columns{true, true};
+    // The page leaves in pieces, so every item is read through once before its first byte: an item the
+    // plan cannot show (a zero yearly quantity, a quantity beyond the fixed-point range) fails the whole
+    // page with the error page instead of breaking it off. Both walks read the page's snapshot.
+    {
+        const reports::PlanRow check(items);
+        for (; !items.Eof(); items.Next()) check.Check(columns);
+    }
+    items.Close();
+    items.Open();
     std::string& body = res.ContentText;
     body = ReportPageFrame::Head("VELMOR - План по закупкам реактивов/оборудования",
                                 "План по закупкам реактивов/оборудования") +
@@ -207,9 +226,9 @@ void ConsumptionPage(const std::string& alias, text::TDateTime now, http::Respon
     const db::Field& note = moves.FieldByName(f::BS_comment);
     for (; !moves.Eof(); moves.Next()) {
         ReportPageFrame::AppendCell(body, number.AsString());
-        ReportPageFrame::AppendCell(body, text::QuantToStr(quantity.AsCurrency()));
+        ReportPageFrame::AppendCell(body, QuantOrStored(quantity));
         ReportPageFrame::AppendCell(body, code.AsString());
-        ReportPageFrame::AppendCell(body, items->Find(code.AsInteger()).name);
+        ReportPageFrame::AppendCell(body, items->Find(code.AsLargeInt()).name);
         ReportPageFrame::AppendCell(body, text::DateToStr(date.AsDateTime()));
         ReportPageFrame::AppendCell(body, note.AsString());
         ReportPageFrame::EndRow(body);

@@ -2,6 +2,7 @@
 // An empty catalogue with a few rows added by the test, and a fixed "now" for the footers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -56,14 +57,14 @@ protected:
         text::Regional() = text::FormatSettings{};
     }
 
-    void Item(int code, const std::string& name, const std::string& comment, bool equipment, double year = 0,
+    void Item(int64_t code, const std::string& name, const std::string& comment, bool equipment, double year = 0,
               double current = 0) const {
         catalogue.Exec("INSERT INTO REACTIV (R_code,R_name,R_comment,is_equipment,R_year_quant,R_current_quant) VALUES (" +
                        std::to_string(code) + ",'" + name + "','" + comment + "'," + (equipment ? "1" : "0") + "," +
                        std::to_string(year) + "," + std::to_string(current) + ")");
     }
     // An outgoing movement unless told otherwise; the date as the database stores it.
-    void Move(int number, int code, double quantity, const std::string& isoDate, const std::string& note = "",
+    void Move(int number, int64_t code, double quantity, const std::string& isoDate, const std::string& note = "",
               bool input = false) const {
         catalogue.Exec("INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) VALUES (" +
                        std::to_string(number) + "," + std::to_string(code) + "," + (input ? "1" : "0") + "," +

@@ -323,6 +323,69 @@ TEST_F(CataloguePagesTest, ConsumptionPeriodFrom29FebruaryStartsOn28February) {
     EXPECT_NE(a.body.find("<td>1</td><td>1</td><td>7</td><td></td><td>28.02.2027</td><td></td>"), std::string::npos);
 }
 
+TEST_F(CataloguePagesTest, StoredCodesBeyond32BitsOnEveryPage) {
+    for (const char* code : {"2147483648", "4611686018427387904", "-9223372036854775808"}) {
+        SCOPED_TRACE(code);
+        const std::string c = code;
+        db.Exec("DELETE FROM REACTIV");
+        db.Exec("DELETE FROM BALANSE");
+        db.Exec("INSERT INTO REACTIV (R_code,R_name,R_comment,R_year_quant,R_current_quant,is_equipment) VALUES (" + c +
+                ",'Большой','код',4,1,'False')");
+        db.Exec("INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) VALUES (1," + c +
+                ",'False',2,'2026-12-16 00:00:00','x')");
+        Answer a = Get("/plan_exe.htm");
+        EXPECT_EQ(a.status, 200);
+        EXPECT_NE(a.body.find("<td>" + c + "</td><td>Большой</td><td>3</td><td>1</td><td>25</td><td>код</td>"),
+                  std::string::npos) << a.body;
+        a = Get("/rashod_exe.htm");
+        EXPECT_EQ(a.status, 200);
+        EXPECT_NE(a.body.find("<td>1</td><td>2</td><td>" + c + "</td><td>Большой</td><td>16.12.2026</td><td>x</td>"),
+                  std::string::npos) << a.body;
+        a = Get("/name2code_exe.htm?R_name=%E1%EE%EB"); // "бол"
+        EXPECT_NE(a.body.find("<tr><td>" + c + "</td><td>Большой</td><td>код</td></tr>"), std::string::npos) << a.body;
+
+        // A code sent is converted as a 32-bit integer, as before.
+        a = Get("/poisk_exe.htm?R_code=" + c);
+        EXPECT_EQ(a.status, 400);
+        EXPECT_EQ(a.body, DatabaseError);
+        a = Post("/vvod_exe.htm", {{"R_code", c}, {"is_rashod", "True"}, {"BS_ioquant", "1"}});
+        EXPECT_EQ(a.body, MovementError);
+        EXPECT_EQ(db.Scalar("SELECT count(*) FROM BALANSE"), "1");
+    }
+}
+
+TEST_F(CataloguePagesTest, NoStoredRowBreaksOffAPageThatHasBegunToLeave) {
+    // More rows than one piece of an answer holds, then the row that cannot be shown as the others.
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1500) "
+            "INSERT INTO REACTIV (R_code,R_name,R_year_quant,R_current_quant) SELECT i,'Предмет '||i,10,i%10 FROM n");
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1500) "
+            "INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date) "
+            "SELECT i,i,'False',1,datetime('2026-01-01','+'||i||' minutes') FROM n");
+    ASSERT_GT(Get("/plan_exe.htm").body.size(), http::ResponseInfo::PieceSize);
+    ASSERT_GT(Get("/rashod_exe.htm").body.size(), http::ResponseInfo::PieceSize);
+
+    // A plan item it cannot show fails the whole plan before its first byte.
+    for (const char* last : {"(0,1)", "(1e300,1)", "(1,1e300)"}) {
+        SCOPED_TRACE(last);
+        db.Exec("DELETE FROM REACTIV WHERE R_code=5000");
+        db.Exec(std::string("INSERT INTO REACTIV (R_code,R_year_quant,R_current_quant) VALUES (5000,") + (last + 1));
+        const Answer a = Get("/plan_exe.htm");
+        EXPECT_FALSE(a.cutOff);
+        EXPECT_EQ(a.status, 400);
+        EXPECT_EQ(a.body, DatabaseError);
+    }
+
+    // A movement quantity beyond the fixed-point range is shown as the engine holds it.
+    db.Exec("INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date) VALUES (1501,9999,'False',1e300,'2026-12-01 00:00:00')");
+    const Answer a = Get("/rashod_exe.htm");
+    EXPECT_FALSE(a.cutOff);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_NE(a.body.find("<td>1501</td><td>1e+300</td><td>9999</td><td></td><td>01.12.2026</td><td></td></tr><tr>"
+                          "</tr></table><br>Отчет сформирован: 17.12.2026 10:20:30</body></html>"),
+              std::string::npos)
+        << a.body.substr(a.body.size() - 300);
+}
+
 TEST_F(CataloguePagesTest, UnreachableDatabaseGivesTheErrorPages) {
     SettingsStore::SetBDName("NOSUCH");
     for (const char* path : {"/poisk_exe.htm?R_code=7", "/name2code_exe.htm?R_name=a", "/plan_exe.htm", "/rashod_exe.htm"}) {
