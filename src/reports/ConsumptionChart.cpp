@@ -18,6 +18,9 @@ namespace {
 namespace f = catalogue::field;
 
 constexpr int64_t kMsPerDay = 86400000;
+// The bars of the days after the first share this many pixels; a period shorter than a day has one
+// bar of this width.
+constexpr int64_t kChartWidth = 800;
 
 // Whole days from one moment to another, truncated toward zero. Counted in milliseconds, so two
 // moments at the same time of day always lie a whole number of days apart.
@@ -61,22 +64,23 @@ void AppendBar(std::string& page, const std::string& date, const Day& day, int64
 void WriteConsumptionChart(PageOut& page, db::Query& period, text::TDateTime start, text::TDateTime end,
                            const ChartOptions& options) {
     const int64_t days = std::abs(WholeDays(start, end));
-    const int64_t width = days > 0 ? std::max<int64_t>(800 / days, 1) : 1;
+    const int64_t width = days > 0 ? std::max<int64_t>(kChartWidth / days, 1) : kChartWidth;
 
-    // Days 1..N; movements of other day indexes count toward the scale only.
+    // Days 0..N: the first 24 hours of the period are a day of their own.
     int64_t scale = 1;
     std::vector<Day> byDay(static_cast<size_t>(days) + 1);
     const db::Field& codeField = period.FieldByName(f::R_code);
     const db::Field& quantityField = period.FieldByName(f::BS_ioquant);
     const db::Field& dateField = period.FieldByName(f::BS_date);
     for (period.First(); !period.Eof(); period.Next()) {
-        const int32_t code = codeField.AsInteger();
+        // A stored code is read whole: the tables take any 64-bit integer; the typed one stays 32-bit.
+        const int64_t code = codeField.AsLargeInt();
         if (options.oneItem && text::StrToInt(options.codeText) != code) continue;
         const int64_t quantity = RoundedQuantity(quantityField.AsCurrency());
         scale = std::max(scale, quantity);
         const text::TDateTime date = dateField.AsDateTime();
         const int64_t d = WholeDays(start, date);
-        if (d < 1 || d > days) continue;
+        if (d < 0 || d > days) continue;
         Day& day = byDay[static_cast<size_t>(d)];
         day.codes += text::IntToStr(code);
         day.codes += ' ';
@@ -89,7 +93,7 @@ void WriteConsumptionChart(PageOut& page, db::Query& period, text::TDateTime sta
     out += ReportPageFrame::Head(title, title, ReportPageFrame::Period{start, end});
     out += "<hr noshade color=\"gray\">";
     std::string rows;
-    for (int64_t d = 1; d <= days; ++d) {
+    for (int64_t d = 0; d <= days; ++d) {
         Day& day = byDay[static_cast<size_t>(d)];
         // A day without movements names the date on which its 24 hours begin.
         const std::string date = text::DateToStr(day.codes.empty() ? start + static_cast<double>(d) : day.latest);
