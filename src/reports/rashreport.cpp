@@ -16,6 +16,9 @@ Trarep* rarep = nullptr;
 
 namespace {
 
+// The count label until the period query has counted.
+constexpr char kUncounted[] = "?";
+
 // Closes the query when the scope ends, also on an error, so no read transaction outlives the page.
 class ClosedAfter {
 public:
@@ -54,7 +57,7 @@ Trarep::Trarep() {
     DateTimePicker2.SetBounds(204, 28, 105, 21);
     DateTimePicker2.OnChange = [this] { DateTimePicker2Change(); };
     ui::Place(Label7, {336, 32, 50, 13}, "Записей:");
-    ui::Place(Label6, {392, 32, 60, 13}, "?");
+    ui::Place(Label6, {392, 32, 60, 13}, kUncounted);
     PageControl1.SetBounds(8, 60, 512, 230);
 
     ui::Place(Label5, {8, 8, 200, 13}, "Отбор по типу предмета:");
@@ -115,6 +118,8 @@ Trarep::~Trarep() { StopCount(); }
 
 void Trarep::FormShow() {
     ApplyTables();
+    // The pickers are set anew without a count, so no count of an earlier period stands beside them.
+    Label6.SetCaption(kUncounted);
     const text::TDateTime now = os::Now();
     DateTimePicker1.SetDate(now);
     DateTimePicker2.SetDate(now);
@@ -126,7 +131,7 @@ void Trarep::ApplyTables() { catalogue::ApplyTables(*this, {1, 2, 3}, Panel1, {&
 
 void Trarep::LoadTmRecs() {
     StopCount();
-    Label6.SetCaption("?");
+    Label6.SetCaption(kUncounted);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     stopCount_ = stop;
     counting_ = true;

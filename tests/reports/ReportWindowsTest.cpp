@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -371,6 +372,9 @@ TEST_F(ReportWindows, ChartOfOneItemIsSavedWithItsTable) {
     const std::string page = Saved("graph.htm");
     EXPECT_EQ(page.substr(page.find("<hr")),
               "<hr noshade color=\"gray\">"
+              "<input alt=\"Дата: 01.03.2026. Расходованы объекты в общем количестве 0 единиц.\" type=\"text\" "
+              "value=\"\" readonly onmouseover=\"window.status=this.alt\" onclick=\"alert(this.alt)\" "
+              "style=\"border: 0px; background-color: #000080; height:1px; width:266px\">"
               "<input alt=\"Дата: 02.03.2026. Расходованы объекты 12 в общем количестве 4 единиц.\" type=\"text\" "
               "value=\"\" readonly onmouseover=\"window.status=this.alt\" onclick=\"alert(this.alt)\" "
               "style=\"border: 0px; background-color: #000080; height:201px; width:266px\">"
@@ -384,6 +388,98 @@ TEST_F(ReportWindows, ChartOfOneItemIsSavedWithItsTable) {
                   std::string(TableStart) + Cells({"Дата", "Кол-во ед.изм."}) + Cells({"02.03.2026", "4"}) +
                   "</tr></table><br>График построен: 10.03.2026 14:05:09</body></html>");
     ExpectDone("График успешно сохранен под именем `" + catalogue.Folder().file("graph.htm") + "`.", report);
+}
+
+TEST_F(ReportWindows, AChartOverThreeDaysHoldsTheMovementsOfItsFirstDay) {
+    // From 8 March at the time of day of the showing (14:05:09) to today: days 0, 1 and 2.
+    Move(1, 7, 3.5, "2026-03-08 15:00:00");
+    Move(2, 8, 50, "2026-03-08 23:58:00");
+    Move(3, 7, 10, "2026-03-09 16:00:00");
+    Move(4, 9, 5, "2026-03-10 12:00:00");
+    Move(5, 7, 99, "2026-03-08 16:00:00", "", true);  // incoming: not counted
+    const auto bar = [](const std::string& date, const std::string& codes, int sum, int height) {
+        return "<input alt=\"Дата: " + date + ". Расходованы объекты " + codes + "в общем количестве " +
+               std::to_string(sum) +
+               " единиц.\" type=\"text\" value=\"\" readonly onmouseover=\"window.status=this.alt\" "
+               "onclick=\"alert(this.alt)\" style=\"border: 0px; background-color: #000080; height:" +
+               std::to_string(height) + "px; width:400px\">";
+    };
+    dialogs.files.push_back(catalogue.Folder().file("graph.htm"));
+    EXPECT_TRUE(RunModal(report, [&] {
+        ChangeDate(report.DateTimePicker1, At(2026, 3, 8));
+        EXPECT_EQ(report.Label6.Caption(), "4");
+        report.PageControl1.SetActivePage(report.TabSheet2);
+        ui::test::Click(report.CheckBox5);
+        ui::test::Click(report.Button2);
+    }));
+    // The four counted movements, 4 + 50 + 10 + 5 units, all in the bars and the table.
+    const std::string page = Saved("graph.htm");
+    EXPECT_EQ(page.substr(page.find("<hr")),
+              "<hr noshade color=\"gray\">" + bar("08.03.2026", "7 8 ", 54, 217) + bar("09.03.2026", "7 ", 10, 41) +
+                  bar("10.03.2026", "9 ", 5, 21) +
+                  "<br>&#8593; Количество / Дата &#8594;<br><hr noshade color=\"gray\"><br><br>" + TableStart +
+                  Cells({"Дата", "Кол-во ед.изм."}) + Cells({"08.03.2026", "54"}) + Cells({"09.03.2026", "10"}) +
+                  Cells({"10.03.2026", "5"}) + "</tr></table><br>График построен: 10.03.2026 14:05:09</body></html>");
+}
+
+TEST_F(ReportWindows, AReopenedWindowShowsNoCountUntilItsPeriodIsCounted) {
+    Move(1, 7, 1, "2026-03-02 10:00:00");
+    Move(2, 7, 1, "2026-03-03 10:00:00");
+    EXPECT_FALSE(RunModal(report, [&] {
+        ChoosePeriod();
+        EXPECT_EQ(report.Label6.Caption(), "2");
+    }));
+    EXPECT_FALSE(RunModal(report, [&] {
+        EXPECT_EQ(report.DateTimePicker1.DateTime(), now);
+        EXPECT_EQ(report.DateTimePicker2.DateTime(), now);
+        EXPECT_EQ(report.Label6.Caption(), "?") << "the count of the period chosen before";
+        ChoosePeriod();
+        EXPECT_EQ(report.Label6.Caption(), "2");
+    }));
+}
+
+TEST_F(ReportWindows, StoredCodesBeyond32BitsReachTheReportTheChartAndThePlan) {
+    for (const int64_t code : {int64_t{1} << 31, int64_t{1} << 62, INT64_MIN}) {
+        const std::string text = std::to_string(code);
+        SCOPED_TRACE(text);
+        catalogue.Exec("DELETE FROM REACTIV");
+        catalogue.Exec("DELETE FROM BALANSE");
+        Item(code, "Большой", "", true, 4, 1);
+        Move(1, code, 2, "2026-03-03 10:00:00");
+        dialogs.boxes.clear();
+        dialogs.files = {catalogue.Folder().file("report.htm"), catalogue.Folder().file("graph.htm"),
+                         catalogue.Folder().file("plan.htm")};
+        EXPECT_TRUE(RunModal(report, [&] {
+            ChoosePeriod();
+            report.PageControl1.SetActivePage(report.TabSheet1);
+            report.CheckBox6.SetChecked(true);
+            ui::test::Click(report.Button1);
+        }));
+        EXPECT_NE(Saved("report.htm").find(Cells({"1", "2", "Большой", "оборудование"})), std::string::npos);
+        EXPECT_TRUE(RunModal(report, [&] {
+            ChoosePeriod();
+            report.PageControl1.SetActivePage(report.TabSheet2);
+            report.RadioButton4.SetChecked(true);
+            ui::test::Click(report.Button2);
+        }));
+        EXPECT_NE(Saved("graph.htm").find("Расходованы объекты " + text + " в общем количестве 2 единиц."),
+                  std::string::npos);
+        EXPECT_TRUE(RunModal(plan, [&] { ui::test::Click(plan.Button1); }));
+        EXPECT_NE(Saved("plan.htm").find(Cells({text, "Большой", "3", "1", "оборудование"})), std::string::npos);
+        EXPECT_EQ(dialogs.boxes.size(), 3u) << "three confirmations, no error";
+
+        // A code typed for the chart of one item is still converted as a 32-bit integer.
+        dialogs.boxes.clear();
+        dialogs.fileDialogs.clear();
+        EXPECT_FALSE(RunModal(report, [&] {
+            ChoosePeriod();
+            report.PageControl1.SetActivePage(report.TabSheet2);
+            ui::test::Click(report.RadioButton5);
+            report.Edit1.SetText(text);
+            ui::test::Click(report.Button2);
+        }));
+        ExpectErrorBox("'" + text + "' is not a valid integer value");
+    }
 }
 
 TEST_F(ReportWindows, ChartOfOneItemWithoutANumberShowsTheConversionError) {
