@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "ProcStatus.h"
 #include "access/SSPIValidatePassword.h"
 #include "platform/auth/NtlmProvider.h"
@@ -55,16 +56,16 @@ long ChildrenResidentKiB(int& children) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CHECKS same|fresh|pool [THREADS]\n", argv[0]);
-        return 2;
-    }
-    const long checks = std::atol(argv[1]);
-    const std::string mode = argv[2];
-    const int threads = argc > 3 ? std::atoi(argv[3]) : 32;
+    const bench::Usage usage(argc, argv, "CHECKS same|fresh|pool [THREADS]",
+                             "Checks per second and resident memory over CHECKS domain credential checks: on one\n"
+                             "thread (same), on a thread each (fresh) or on a pool of THREADS (32) threads (pool).\n");
+    const std::vector<std::string>& args = usage.Positional(2, 3);
+    const long checks = static_cast<long>(usage.Integer(args[0], "CHECKS", 1, 1000000000));
+    const std::string mode = usage.Choice(args[1], "the mode", {"same", "fresh", "pool"});
+    const int threads = args.size() > 2 ? static_cast<int>(usage.Integer(args[2], "THREADS", 1, 4096)) : 32;
 
-    char pattern[] = "/tmp/velmor-authbench-XXXXXX";
-    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const bench::ScratchFolder scratch("velmor-authbench");
+    const std::filesystem::path folder = scratch.Path();
     std::ofstream(folder / "users") << "CORP:alice:Secret1\n";
     ::setenv("NTLM_USER_FILE", (folder / "users").c_str(), 1);
     auth::RegisterSecur32();
@@ -108,6 +109,5 @@ int main(int argc, char** argv) {
                 "children=%d rss=%ld KiB\n",
                 done.load(), refused.load(), elapsed, double(done.load()) / elapsed, bench::ResidentKiB(),
                 bench::PeakResidentKiB(), children, childKiB);
-    std::filesystem::remove_all(folder);
     return refused.load() == 0 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "catalogue/CatalogueTables.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -239,9 +240,13 @@ Found SearchPlain(sqlite3* db, const std::string& typed) {
 
 }  // namespace
 
-int main() {
-    char pattern[] = "/tmp/velmor-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+int main(int argc, char** argv) {
+    const bench::Usage usage(argc, argv, "",
+                             "Times the database layer against the plain SQLite C API on a catalogue of 10,000 items\n"
+                             "and 1,000,000 movements that it builds in a scratch folder under $TMPDIR.\n");
+    usage.Positional(0, 0);
+    const bench::ScratchFolder scratch("velmor-bench");
+    const std::string& folder = scratch.Path();
     os::SetProgramFolder(folder);
     const std::string path = folder + "/bench.sqlite";
     std::filesystem::copy_file(std::string(VELMOR_BINARY_DIR) + "/velmor-schema.sqlite", path);
@@ -332,6 +337,5 @@ int main() {
                 walk);
     std::printf("%-52s %10.1f\n", "the same walk after another connection's commit", walkChanged);
     std::printf("%-52s %10.2f\n", "one movement (StoreMovement, full sync commit)", store);
-    std::filesystem::remove_all(folder);
     return 0;
 }

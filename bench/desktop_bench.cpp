@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "ProcStatus.h"
 #include "access/AccessControl.h"
 #include "catalogue/prihrash.h"
@@ -90,16 +91,21 @@ void InfoKeys(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::Usage usage(argc, argv, "CATALOGUE [ROWS_WALKED_IN_THE_EDITOR]",
+                             "The desktop windows' times and resident memory on a copy of a catalogue made by\n"
+                             "velmor_dbgen, in a scratch folder under $TMPDIR: the report window, the table editor\n"
+                             "walked over ROWS_WALKED_IN_THE_EDITOR rows of BALANSE (all), the entry window and the\n"
+                             "information window.\n");
+    const std::vector<std::string>& args = usage.Positional(1, 2);
+    if (!std::filesystem::is_regular_file(args[0])) usage.Fail("no catalogue file at " + args[0]);
+    const long long walkLimit =
+        args.size() > 1 ? usage.Integer(args[1], "ROWS_WALKED_IN_THE_EDITOR", 0, std::numeric_limits<int>::max()) : -1;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: desktop_bench CATALOGUE [ROWS_WALKED_IN_THE_EDITOR]\n");
-        return 2;
-    }
-    const long long walkLimit = argc > 2 ? std::atoll(argv[2]) : -1;
-    char pattern[] = "/tmp/velmor-desktop-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const bench::ScratchFolder scratch("velmor-desktop");
+    const std::string& folder = scratch.Path();
+    bench::KeepQtRuntimeIn(scratch);
     os::SetProgramFolder(folder);
-    std::filesystem::copy_file(argv[1], folder + "/velmor.sqlite");
+    std::filesystem::copy_file(args[0], folder + "/velmor.sqlite");
     os::WriteFileAtomic(folder + "/velmor.aliases", "VELMOR=velmor.sqlite\n");
     os::WriteFileAtomic(SettingsStore::IniPath(),
                         SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1));
@@ -234,6 +240,5 @@ int main(int argc, char** argv) {
                     MiB(start));
     }
     ui::Application::Finalize();
-    std::filesystem::remove_all(folder);
     return status;
 }

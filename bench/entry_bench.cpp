@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "access/AccessControl.h"
 #include "catalogue/prihrash.h"
 #include "platform/db/Database.h"
@@ -69,10 +70,15 @@ void AddItems(const std::string& alias) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::Usage usage(argc, argv, "[ITEMS]",
+                             "Times the stock movement entry window's lookup after a key press, offscreen, with ITEMS\n"
+                             "(10000) items added to a copy of the sample catalogue in a scratch folder under $TMPDIR.\n");
+    const std::vector<std::string>& args = usage.Positional(0, 1);
+    if (!args.empty()) kItems = static_cast<int>(usage.Integer(args[0], "ITEMS", 1, 10000000));
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (argc > 1) kItems = std::max(1, std::atoi(argv[1]));
-    char pattern[] = "/tmp/velmor-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const bench::ScratchFolder scratch("velmor-bench");
+    const std::string& folder = scratch.Path();
+    bench::KeepQtRuntimeIn(scratch);
     os::SetProgramFolder(folder);
     std::filesystem::copy_file(std::string(VELMOR_BINARY_DIR) + "/velmor.sqlite", folder + "/velmor.sqlite");
     os::WriteFileAtomic(folder + "/velmor.aliases", "VELMOR=velmor.sqlite\n");
@@ -123,6 +129,5 @@ int main(int argc, char** argv) {
         priras = nullptr;
     }
     ui::Application::Finalize();
-    std::filesystem::remove_all(folder);
     return status;
 }

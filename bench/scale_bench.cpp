@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "ProcStatus.h"
 #include "catalogue/CatalogueTables.h"
 #include "platform/db/Connection.h"
@@ -863,32 +864,45 @@ std::string WithoutIndexes(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::Usage usage(
+        argc, argv,
+        "[--pairs N] [--skip JOB[,JOB]] [--indexes with|without|both] [--cap SECONDS] [--capped VARIANT/JOB/SIDE[,...]]\n"
+        "       [--held] [--cpu] [ITEMS...]",
+        "The scale sweep of every lookup, report and page against plain SQL and the engine, on catalogues of ITEMS\n"
+        "(2500 10000 25000 100000) items and 100 movements per item, kept in the build's bench-catalogues folder;\n"
+        "N (5) rounds per job, a side stopped after SECONDS (600).\n");
     int pairs = 5;
     std::set<std::string> skip;
     std::vector<long long> sizes;
     std::vector<std::string> variants = {"indexes", "no indexes"};
-    for (int k = 1; k < argc; ++k) {
-        const std::string arg = argv[k];
-        if (arg == "--pairs" && k + 1 < argc) {
-            pairs = std::max(1, std::atoi(argv[++k]));
-        } else if (arg == "--skip" && k + 1 < argc) {
-            std::stringstream list(argv[++k]);
+    const std::vector<std::string>& args = usage.Arguments();
+    for (size_t k = 0; k < args.size(); ++k) {
+        const std::string& arg = args[k];
+        const bool valued = arg == "--pairs" || arg == "--skip" || arg == "--cap" || arg == "--capped" || arg == "--indexes";
+        if (valued && k + 1 == args.size()) usage.Fail(arg + " needs a value");
+        if (arg == "--pairs") {
+            pairs = static_cast<int>(usage.Integer(args[++k], "--pairs", 1, 1000));
+        } else if (arg == "--skip") {
+            std::stringstream list(args[++k]);
             for (std::string job; std::getline(list, job, ',');) skip.insert(job);
-        } else if (arg == "--cap" && k + 1 < argc) {
-            capMs = 1000 * std::atof(argv[++k]);
+        } else if (arg == "--cap") {
+            capMs = 1000 * usage.Real(args[++k], "--cap", 0.001, 1e6);
         } else if (arg == "--held") {
             heldPeriod = true;
         } else if (arg == "--cpu") {
             cpuClock = true;
-        } else if (arg == "--capped" && k + 1 < argc) {
-            std::stringstream list(argv[++k]);
+        } else if (arg == "--capped") {
+            std::stringstream list(args[++k]);
             for (std::string side; std::getline(list, side, ',');) capped.insert(side);
-        } else if (arg == "--indexes" && k + 1 < argc) {
-            const std::string which = argv[++k];
+        } else if (arg == "--indexes") {
+            const std::string& which = usage.Choice(args[++k], "--indexes", {"with", "without", "both"});
             if (which == "with") variants = {"indexes"};
             else if (which == "without") variants = {"no indexes"};
+            else variants = {"indexes", "no indexes"};
+        } else if (bench::Usage::IsOption(arg)) {
+            usage.Fail("unknown option " + arg);
         } else {
-            sizes.push_back(std::atoll(arg.c_str()));
+            sizes.push_back(usage.Integer(arg, "ITEMS", 1, 100000000));
         }
     }
     if (sizes.empty()) sizes = {2500, 10000, 25000, 100000};
@@ -919,8 +933,8 @@ int main(int argc, char** argv) {
             aliases += alias + "=" + catalogues.back().path + "\n";
         }
     }
-    char pattern[] = "/tmp/velmor-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const bench::ScratchFolder scratch("velmor-bench");
+    const std::string& folder = scratch.Path();
     os::SetProgramFolder(folder);
     os::WriteFileAtomic(folder + "/velmor.aliases", aliases);
 
@@ -976,6 +990,5 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
     }
-    std::filesystem::remove_all(folder);
     return 0;
 }

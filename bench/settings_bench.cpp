@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
 #include "settings/SettingsStore.h"
@@ -111,9 +112,14 @@ void BenchWrites(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-    char pattern[] = "/tmp/velmor-settings-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const bench::Usage usage(argc, argv, "[SECONDS]",
+                             "The settings store's real waits (their overshoot) and its reads and writes per second\n"
+                             "from 1 to 64 threads, each run SECONDS (5) long, on a settings file in a scratch folder\n"
+                             "under $TMPDIR.\n");
+    const std::vector<std::string>& args = usage.Positional(0, 1);
+    const double seconds = args.empty() ? 5.0 : usage.Real(args[0], "SECONDS", 0.1, 3600);
+    const bench::ScratchFolder scratch("velmor-settings-bench");
+    const std::string& folder = scratch.Path();
     os::SetProgramFolder(folder);
     os::ReplaceFile(SettingsStore::IniPath(),
                     SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1));
@@ -124,7 +130,5 @@ int main(int argc, char** argv) {
     for (int threads : {1, 4, 16, 64}) BenchReads(threads, seconds, taken + work);
     std::printf("WriteCf (%.0f s)\n", seconds);
     BenchWrites(seconds);
-
-    std::filesystem::remove_all(folder);
     return 0;
 }

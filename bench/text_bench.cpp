@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/Regional.h"
@@ -28,7 +29,11 @@ void Measure(const char* what, long rounds, size_t bytesPerCall, F&& call) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long rounds = argc > 1 ? std::atol(argv[1]) : 2000000;
+    const bench::Usage usage(argc, argv, "[ROUNDS]",
+                             "The time per call of the code-page, date and number conversions, over ROUNDS\n"
+                             "(2000000) calls each.\n");
+    const std::vector<std::string>& args = usage.Positional(0, 1);
+    const long rounds = args.empty() ? 2000000 : static_cast<long>(usage.Integer(args[0], "ROUNDS", 1, 1000000000000));
     // Texts as the catalogue holds them: an item name, a note, and a long description.
     const std::vector<std::string> cp1251 = {"Натрия хлорид 12345", "Практикум по аналитической химии",
                                              std::string(20, 'x') + "Раствор для титрования, 0,1 н. (№12)"};

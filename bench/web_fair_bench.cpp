@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "Loopback.h"
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
@@ -261,11 +262,16 @@ struct Scenario {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const bench::Usage usage(argc, argv, "[SECONDS]",
+                             "A user's latency from a quiet loopback address, for SECONDS (30) per scenario, calm and\n"
+                             "while loopback clients attack a web server run on a copy of the default database in a\n"
+                             "scratch folder under $TMPDIR.\n");
+    const std::vector<std::string>& args = usage.Positional(0, 1);
+    const int seconds = args.empty() ? 30 : static_cast<int>(usage.Integer(args[0], "SECONDS", 1, 86400));
     ::signal(SIGPIPE, SIG_IGN);
 
-    char pattern[] = "/tmp/velmor-fair-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const bench::ScratchFolder scratch("velmor-fair");
+    const std::string& folder = scratch.Path();
     const std::string database = folder + "/velmor.sqlite";
     std::filesystem::copy_file(VELMOR_BINARY_DIR "/velmor.sqlite", database);
     std::ofstream(folder + "/velmor.aliases") << "VELMOR=velmor.sqlite\n";
@@ -387,6 +393,5 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "Loopback.h"
 #include "ProcStatus.h"
 #include "platform/http/HttpServer.h"
@@ -215,14 +216,15 @@ void Abandoned() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string what = argc > 1 ? argv[1] : "";
+    const bench::Usage usage(argc, argv, "posts|extension|nonreading|abandoned",
+                             "What hostile clients make the web server spend: 1,024 parallel 1 MiB form posts (posts),\n"
+                             "a 400 MB chunk extension and 50 MB of trailers (extension), 8 clients that never read a\n"
+                             "100 MB page (nonreading), 2,048 abandoned requests and switching off (abandoned).\n");
+    const std::string what = usage.Choice(usage.Positional(1, 1)[0], "the scenario",
+                                          {"posts", "extension", "nonreading", "abandoned"});
     if (what == "posts") Posts();
     else if (what == "extension") Extension();
     else if (what == "nonreading") NonReading();
-    else if (what == "abandoned") Abandoned();
-    else {
-        std::fprintf(stderr, "usage: %s posts|extension|nonreading|abandoned\n", argv[0]);
-        return 2;
-    }
+    else Abandoned();
     return 0;
 }

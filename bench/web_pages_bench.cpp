@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "Loopback.h"
 #include "ProcStatus.h"
 #include "access/AccessControl.h"
@@ -118,17 +119,20 @@ void ResetPeak() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CATALOGUE [CLIENTS] [MOVEMENTS] [ROUNDS]\n", argv[0]);
-        return 2;
-    }
-    const std::string source = std::filesystem::absolute(argv[1]).string();
-    const int clients = argc > 2 ? std::atoi(argv[2]) : 8;
-    const long long movements = argc > 3 ? std::atoll(argv[3]) : 0;
-    const int rounds = argc > 4 ? std::atoi(argv[4]) : 2;
+    const bench::Usage usage(argc, argv, "CATALOGUE [CLIENTS] [MOVEMENTS] [ROUNDS]",
+                             "The web server's resident memory while CLIENTS (8) clients fetch the last-year\n"
+                             "consumption page at once, ROUNDS (2) times, on the items of a catalogue made by\n"
+                             "velmor_dbgen with about MOVEMENTS (0: all) of its outgoing movements, copied into a\n"
+                             "scratch folder under $TMPDIR.\n");
+    const std::vector<std::string>& args = usage.Positional(1, 4);
+    if (!std::filesystem::is_regular_file(args[0])) usage.Fail("no catalogue file at " + args[0]);
+    const std::string source = std::filesystem::absolute(args[0]).string();
+    const int clients = args.size() > 1 ? static_cast<int>(usage.Integer(args[1], "CLIENTS", 1, 1024)) : 8;
+    const long long movements = args.size() > 2 ? usage.Integer(args[2], "MOVEMENTS", 0, 1000000000000) : 0;
+    const int rounds = args.size() > 3 ? static_cast<int>(usage.Integer(args[3], "ROUNDS", 1, 1000)) : 2;
 
-    char pattern[] = "/tmp/velmor-pages-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const bench::ScratchFolder scratch("velmor-pages");
+    const std::string& folder = scratch.Path();
     std::string lastDate;
     std::string counts;
     if (!Prepare(source, folder + "/velmor.sqlite", movements, lastDate, counts)) return 1;
@@ -198,7 +202,5 @@ int main(int argc, char** argv) {
                     static_cast<double>(names->Bytes() - text) / static_cast<double>(items), text / 1e6, items);
     }
     server.SetActive(false);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return 0;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchArgs.h"
 #include "ProcStatus.h"
 #include "access/AccessControl.h"
 #include "platform/auth/NtlmProvider.h"
@@ -50,17 +51,24 @@ long long CpuMicroseconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PORT ACCESS_TYPE [SECONDS] [FLUSH_SECONDS] [READS]\n", argv[0]);
-        return 2;
-    }
-    const int port = std::atoi(argv[1]);
-    const int accessType = std::atoi(argv[2]);
-    const int seconds = argc > 3 ? std::atoi(argv[3]) : 40;
-    const int flushEvery = argc > 4 ? std::max(1, std::atoi(argv[4])) : 60;
+    const bench::Usage usage(argc, argv, "PORT ACCESS_TYPE [SECONDS] [FLUSH_SECONDS] [READS]",
+                             "Serves the web interface on PORT (0: a free one) under ACCESS_TYPE (1 to 3) for SECONDS\n"
+                             "(40), flushing its log every FLUSH_SECONDS (60), from a program folder under $TMPDIR;\n"
+                             "READS is the settings reads per request (those of the start page by default).\n");
+    const std::vector<std::string>& args = usage.Positional(2, 5);
+    const int port = static_cast<int>(usage.Integer(args[0], "PORT", 0, 65535));
+    const int accessType = static_cast<int>(usage.Integer(args[1], "ACCESS_TYPE", 1, 3));
+    const int seconds = args.size() > 2 ? static_cast<int>(usage.Integer(args[2], "SECONDS", 1, 1000000)) : 40;
+    const int flushEvery = args.size() > 3 ? static_cast<int>(usage.Integer(args[3], "FLUSH_SECONDS", 1, 1000000)) : 60;
+    // Settings reads per request of the start page: the logging switch, the access type's two lines
+    // (one under type 3), under type 2 the password line, under type 3 the domain and six user lists.
+    const int reads = args.size() > 4 ? static_cast<int>(usage.Integer(args[4], "READS", 0, 1000))
+                      : accessType == 3   ? 9
+                      : accessType == 2   ? 4
+                                          : 3;
 
-    char pattern[] = "/tmp/velmor-bench-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const bench::ScratchFolder scratch("velmor-bench");
+    const std::string& folder = scratch.Path();
     os::SetProgramFolder(folder);
     os::WriteFileAtomic(SettingsStore::IniPath(),
                         SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1));
@@ -129,9 +137,6 @@ int main(int argc, char** argv) {
     std::string log;
     os::ReadFile(os::ProgramFolder() + "velmor.log", log);
     const long logLines = static_cast<long>(text::SplitLines(log).size()) - 1;
-    // Settings reads per request of the start page: the logging switch, the access type's two lines
-    // (one under type 3), under type 2 the password line, under type 3 the domain and six user lists.
-    const int reads = argc > 5 ? std::atoi(argv[5]) : accessType == 3 ? 9 : accessType == 2 ? 4 : 3;
     const long n = requests.load();
     const double perRequest = n ? handlerNs.load() / 1e6 / static_cast<double>(n) : 0;
     std::printf("requests %ld, log lines %ld, handler %.2f ms per request, settings reads %d x %.2f ms = %.2f ms\n", n,
@@ -144,6 +149,5 @@ int main(int argc, char** argv) {
     const double busyMs = (lastNs.load() - firstNs.load()) / 1e6;
     std::printf("served for %.1f s: %.1f requests/s; settings reads, serialised by the store's lock, take %.0f%% of that time\n",
                 busyMs / 1000, n / (busyMs / 1000), busyMs > 0 ? 100.0 * static_cast<double>(n) * reads * readMs / busyMs : 0);
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "Loopback.h"
 
 namespace {
@@ -77,17 +78,19 @@ Phase Normal(uint16_t port, const std::string& path, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PORT [SLOW_ONE_ADDRESS] [SLOW_OTHER_ADDRESSES] [CALM_SECONDS] [SLOW_SECONDS] [PATH]\n",
-                     argv[0]);
-        return 2;
-    }
-    const auto port = static_cast<uint16_t>(std::atoi(argv[1]));
-    const int fromOne = argc > 2 ? std::atoi(argv[2]) : 1000;
-    const int fromOthers = std::min(argc > 3 ? std::atoi(argv[3]) : 200, 240);
-    const int calmSeconds = argc > 4 ? std::atoi(argv[4]) : 20;
-    const int slowSeconds = argc > 5 ? std::atoi(argv[5]) : 60;
-    const std::string path = argc > 6 ? argv[6] : "/index.htm";
+    const bench::Usage usage(argc, argv, "PORT [SLOW_ONE_ADDRESS] [SLOW_OTHER_ADDRESSES] [CALM_SECONDS] [SLOW_SECONDS] [PATH]",
+                             "A normal client's latency for PATH (/index.htm) on a server at 127.0.0.1:PORT, for\n"
+                             "CALM_SECONDS (20), then for SLOW_SECONDS (60) while SLOW_ONE_ADDRESS (1000) slow clients\n"
+                             "from 127.0.0.1 and SLOW_OTHER_ADDRESSES (200, at most 240) from other loopback addresses\n"
+                             "hold connections.\n");
+    const std::vector<std::string>& args = usage.Positional(1, 6);
+    const auto port = static_cast<uint16_t>(usage.Integer(args[0], "PORT", 1, 65535));
+    const int fromOne = args.size() > 1 ? static_cast<int>(usage.Integer(args[1], "SLOW_ONE_ADDRESS", 0, 100000)) : 1000;
+    const int fromOthers = args.size() > 2 ? static_cast<int>(usage.Integer(args[2], "SLOW_OTHER_ADDRESSES", 0, 240)) : 200;
+    const int calmSeconds = args.size() > 3 ? static_cast<int>(usage.Integer(args[3], "CALM_SECONDS", 1, 86400)) : 20;
+    const int slowSeconds = args.size() > 4 ? static_cast<int>(usage.Integer(args[4], "SLOW_SECONDS", 1, 86400)) : 60;
+    const std::string path = args.size() > 5 ? args[5] : "/index.htm";
+    if (path.empty() || path[0] != '/') usage.Fail("PATH must start with /: " + path);
 
     const Phase calm = Normal(port, path, calmSeconds);
     Report("without slow clients", calm.ms, calm.failures);

@@ -13,6 +13,32 @@ bool ContinuesName(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Where the number that starts at `at` (a digit, or a dot before one) ends, read as the engine reads
+// it: hexadecimal digits after "0x"; or digits, a fraction and an exponent whose sign belongs to it,
+// with any name characters glued on making one token. Only a run of plain digits is an integer, so
+// the exponent of "1e-5" never reads as a literal of its own.
+size_t NumberEnd(std::string_view s, size_t at) {
+    auto digitsFrom = [&](size_t i) {
+        while (i < s.size() && IsDigit(s[i])) ++i;
+        return i;
+    };
+    auto ch = [&](size_t i) { return i < s.size() ? s[i] : '\0'; };
+    if (s[at] == '0' && (ch(at + 1) == 'x' || ch(at + 1) == 'X') && IsHexDigit(ch(at + 2))) {
+        size_t i = at + 2;
+        while (IsHexDigit(ch(i))) ++i;
+        return i;
+    }
+    size_t i = digitsFrom(at);
+    if (ch(i) == '.') i = digitsFrom(i + 1);
+    if ((ch(i) == 'e' || ch(i) == 'E') &&
+        (IsDigit(ch(i + 1)) || ((ch(i + 1) == '+' || ch(i + 1) == '-') && IsDigit(ch(i + 2)))))
+        i = digitsFrom(i + 2);
+    while (i < s.size() && ContinuesName(s[i])) ++i;
+    return i;
+}
+
 // Where the quoted text, identifier or comment that starts at `at` ends; `at` itself when none does.
 size_t SkipQuoted(std::string_view s, size_t at) {
     const char c = s[at];
@@ -70,15 +96,11 @@ IntegerLiterals ParameteriseIntegers(std::string_view condition, int firstParame
             i = end;
             continue;
         }
-        if (IsDigit(c)) {
-            size_t end = i;
-            while (end < condition.size() && IsDigit(condition[end])) ++end;
-            // "1.5", "1e3", "0x1F", "1_000" and a digit after a dot are literals of other kinds.
-            const bool plain = (end == condition.size() || (!ContinuesName(condition[end]) && condition[end] != '.')) &&
-                               (i == 0 || condition[i - 1] != '.');
+        if (IsDigit(c) || (c == '.' && i + 1 < condition.size() && IsDigit(condition[i + 1]))) {
+            const size_t end = NumberEnd(condition, i);
             int64_t value = 0;
             const auto parsed = std::from_chars(condition.data() + i, condition.data() + end, value);
-            if (plain && parsed.ec == std::errc{} && parsed.ptr == condition.data() + end) {
+            if (parsed.ec == std::errc{} && parsed.ptr == condition.data() + end) {
                 out.values.push_back(value);
                 out.text += '?' + std::to_string(firstParameter + static_cast<int>(out.values.size()) - 1);
             } else {

@@ -18,7 +18,8 @@ struct IntegerLiterals {
 };
 
 // Plain decimal literals that fit 64 bits are replaced, numbered from `firstParameter` on; a real,
-// hexadecimal or oversized literal stays as it is written.
+// hexadecimal or oversized literal stays as it is written, a real in every form the engine reads
+// (signed exponents, leading or trailing dots) whole.
 IntegerLiterals ParameteriseIntegers(std::string_view condition, int firstParameter);
 
 }  // namespace db

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -188,9 +189,35 @@ struct GridImpl : Control::Impl {
     SourceModel* model = nullptr;  // owned by the view
     std::unique_ptr<DataSetRows> rows;
     bool following = false;  // the grid is moving to the current record
+    int headerRows = 0;      // the most rows the view's row header has held
 };
 
 QTableView* ViewOf(const Control::Impl& d) { return static_cast<QTableView*>(d.widget.data()); }
+
+// Shows the source's rows anew. The row header keeps an entry for every row it has held, 8 bytes
+// each, and its list never gives back what it grew to: after a table of ten million rows it would
+// hold 80 MB while the grid is empty. A header made anew, set up as the old one, holds only the rows
+// there are; one is made once the rows fall below half of the most it held, so a few removed rows
+// cost no new one.
+void ResetRows(GridImpl& d, GridSource* source) {
+    d.model->Reset(source);
+    const int rows = d.model->rowCount({});
+    if (rows >= d.headerRows / 2) {
+        d.headerRows = std::max(d.headerRows, rows);
+        return;
+    }
+    QTableView* view = ViewOf(d);
+    const QHeaderView* old = view->verticalHeader();
+    auto* header = new QHeaderView(Qt::Vertical);
+    header->setSectionsClickable(old->sectionsClickable());
+    header->setHighlightSections(old->highlightSections());
+    header->setDefaultSectionSize(old->defaultSectionSize());
+    // A widget given a parent that is already on screen stays hidden until shown.
+    const bool shown = old->isVisible();
+    view->setVerticalHeader(header);
+    if (shown) header->show();
+    d.headerRows = rows;
+}
 
 std::unique_ptr<Control::Impl> MakeGrid(WinControl& parent) {
     auto d = std::make_unique<GridImpl>();
@@ -228,13 +255,13 @@ DBGrid::~DBGrid() {
 
 void DBGrid::SetSource(GridSource* source) {
     auto& d = static_cast<GridImpl&>(*d_);
-    d.model->Reset(source);
+    ResetRows(d, source);
     d.rows.reset();
 }
 
 void DBGrid::SetDataSource(db::DataSource* source) {
     auto& d = static_cast<GridImpl&>(*d_);
-    d.model->Reset(nullptr);
+    ResetRows(d, nullptr);
     d.rows.reset();
     if (!source) return;
     auto follow = [&d] {
@@ -248,7 +275,7 @@ void DBGrid::SetDataSource(db::DataSource* source) {
     };
     auto reshape = [&d, follow] {
         d.following = true;
-        d.model->Reset(d.rows.get());
+        ResetRows(d, d.rows.get());
         // As wide as the field texts, which the class library's grid gives room for.
         ViewOf(d)->resizeColumnsToContents();
         d.following = false;
@@ -267,7 +294,7 @@ void DBGrid::SetDataSource(db::DataSource* source) {
 
 void DBGrid::Refresh() {
     auto& d = static_cast<GridImpl&>(*d_);
-    d.model->Reset(d.model->source);
+    ResetRows(d, d.model->source);
 }
 
 int DBGrid::Row() const { return ViewOf(*d_)->currentIndex().row(); }

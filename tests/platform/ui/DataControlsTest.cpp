@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTableView>
 #include <QToolButton>
 
@@ -55,6 +57,34 @@ TEST(DBGrid, ShowsItsSourceAndWritesEditsBack) {
     EXPECT_EQ(model->rowCount(), 3);
     grid.SetSource(nullptr);
     EXPECT_EQ(model->rowCount(), 0);
+}
+
+// The view's row header keeps room for every row it once held; the grid of a closed table of
+// millions of rows must not keep it.
+TEST(DBGrid, LetsTheRowHeaderOfManyRowsGoOnceTheRowsAreGone) {
+    struct Many : ui::GridSource {
+        int rows = 1000000;
+        int ColumnCount() const override { return 1; }
+        std::string ColumnTitle(int) const override { return "BS_code"; }
+        int RowCount() const override { return rows; }
+        std::string Cell(int, int) const override { return {}; }
+    } many;
+    ui::Form form;
+    ui::DBGrid grid{form};
+    form.Show();
+    auto* view = static_cast<QTableView*>(ui::test::WidgetOf(grid));
+    grid.SetSource(&many);
+    const QPointer<QHeaderView> held = view->verticalHeader();
+    ASSERT_EQ(held->count(), many.rows);
+
+    many.rows -= 1000;
+    grid.Refresh();
+    EXPECT_EQ(view->verticalHeader(), held) << "a few rows less keep the header";
+
+    grid.SetSource(nullptr);
+    EXPECT_TRUE(held.isNull());
+    EXPECT_TRUE(view->verticalHeader()->isVisible());
+    EXPECT_EQ(view->verticalHeader()->defaultSectionSize(), 18);
 }
 
 TEST(DBGrid, ShowsADataSourcesDatasetAndMovesWithItsCurrentRecord) {
