@@ -529,6 +529,59 @@ TEST(DateTimePicker, TheDropDownKeysOpenAndCloseTheCalendarAndOnlyEnterOrAClickT
     EXPECT_EQ(date.DateTime(), Day(2026, 12, 25) + noon);
 }
 
+TEST(DateTimePicker, DigitsTypedGiveTheDateTypedOrLeaveTheValueAsItWas) {
+    const double noon = 0.5;
+    struct Case {
+        const char* what;
+        text::TDateTime from;
+        bool backwards;  // into the picker with Shift+Tab, where its year is selected
+        const char* keys;
+        text::TDateTime result;
+    };
+    const Case cases[] = {
+        {"day, month and year in turn", Day(2026, 12, 17), false, "31012027", Day(2027, 1, 31)},
+        {"from a month without the 31st", Day(2027, 2, 28), false, "31012027", Day(2027, 1, 31)},
+        {"Home goes to the day", Day(2026, 12, 17), true, "\x01" "31012027", Day(2027, 1, 31)},
+        {"a two-digit year", Day(2026, 12, 17), false, "310127", Day(2027, 1, 31)},
+        {"the year alone, two digits", Day(2026, 12, 17), true, "31", Day(2031, 12, 17)},
+        {"a day of a 30-day month waits for the month", Day(2026, 11, 15), false, "3112", Day(2026, 12, 31)},
+        {"one digit that can take no second", Day(2026, 11, 15), false, "52", Day(2026, 2, 5)},
+        {"31.02 is no date", Day(2026, 12, 17), false, "31022027", Day(2026, 12, 17)},
+        {"nor is day 0", Day(2026, 12, 17), false, "00", Day(2026, 12, 17)},
+    };
+    for (const Case& c : cases) {
+        Shown form;
+        ui::Edit before{form};
+        ui::DateTimePicker date{form};
+        ui::Edit after{form};
+        date.SetTop(30);
+        after.SetTop(60);
+        date.SetDateTime(c.from + noon);
+        int changes = 0;
+        date.OnChange = [&] { ++changes; };
+        form.Open();
+        if (c.backwards) {
+            after.SetFocus();
+            Stroke(Qt::Key_Tab, Qt::ShiftModifier);
+        } else {
+            Stroke(Qt::Key_Tab);
+        }
+        ASSERT_TRUE(date.Focused()) << c.what;
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '\x01') Stroke(Qt::Key_Home);
+            else Stroke(Qt::Key_0 + (*k - '0'));
+            if (k == c.keys + 1) EXPECT_EQ(date.DateTime(), c.from + noon) << c.what << ": a date half typed is no value yet";
+        }
+        Stroke(Qt::Key_Tab);
+        EXPECT_TRUE(after.Focused()) << c.what;
+        EXPECT_EQ(text::DateToStr(date.DateTime()), text::DateToStr(c.result)) << c.what;
+        EXPECT_EQ(date.DateTime(), c.result + noon) << c.what << ": the time of day stays";
+        EXPECT_EQ(ui::detail::S(static_cast<QDateEdit*>(ui::test::WidgetOf(date))->text()), text::DateToStr(c.result))
+            << c.what << ": the picker shows its value";
+        EXPECT_EQ(changes, c.result == c.from ? 0 : 1) << c.what;
+    }
+}
+
 TEST(ContextMenu, ShiftF10OpensTheFocusedControlsMenu) {
     Shown form;
     ui::PopupMenu menu{form};
