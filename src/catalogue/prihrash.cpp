@@ -103,8 +103,9 @@ Tpriras::Tpriras() {
 
     // The code box first: the window opens ready for a code to be typed.
     int order = 0;
-    for (ui::Control* control : std::initializer_list<ui::Control*>{&ComboBox1, &Edit1, &Edit4, &Edit3, &DateTimePicker1,
-                                                                   &Button1, &Edit2, &RadioButton1, &RadioButton2})
+    for (ui::Control* control : std::initializer_list<ui::Control*>{&ComboBox1, &Edit1, &SpeedButton1, &Edit4, &Edit3,
+                                                                   &DateTimePicker1, &Button1, &Edit2, &RadioButton1,
+                                                                   &RadioButton2})
         control->SetTabOrder(order++);
 
     OnShow = [this] { FormShow(); };

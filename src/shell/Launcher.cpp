@@ -244,8 +244,11 @@ void TStartForm::BitBtn8Click() {
 void TStartForm::BitBtn9Click() { AppCls(); }
 
 void TStartForm::SpeedButton1Click() {
+    // Pressed from the keyboard, the button leaves the focus to the first of the buttons it shows.
+    const bool focused = SpeedButton1.Focused();
     SpeedButton1.Hide();
     GroupBox2.Show();
+    if (focused) BitBtn5.SetFocus();
     SetHeight(570);
     Label1.Hide();
     Label2.Hide();

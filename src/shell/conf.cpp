@@ -52,6 +52,8 @@ Tconfig::Tconfig() {
     Label4.SetFontColor(ui::clNavy);
     Label4.SetFontStyle(ui::fsUnderline);
     Label4.SetCursor(ui::Cursor::HandPoint);
+    // A link that the keyboard reaches as well.
+    Label4.SetTabStop(true);
     ui::Place(CheckBox2, {12, 92, 140, 17}, "вести лог веб-сервера");
 
     ui::Place(CheckBox3, {20, 368, 300, 17}, "Всегда показывать развернутую главную форму");

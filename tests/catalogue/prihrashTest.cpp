@@ -19,6 +19,7 @@
 #include "platform/ui/QtAccess.h"
 #include "shell/ProgramFixture.h"
 #include "support/CatalogueDb.h"
+#include "support/Keys.h"
 
 namespace {
 
@@ -148,13 +149,13 @@ TEST_F(EntryWindow, FirstTaskButtonOpensTheWindowModallyAndCloseEndsIt) {
 TEST_F(EntryWindow, OpensReadyForACodeAndTabWalksTheInputsWithOneStopForTheDate) {
     Show();
     EXPECT_TRUE(priras->ComboBox1.Focused()) << "typing a code needs no Tab first";
-    const ui::Control* order[] = {&priras->Edit1,        &priras->Edit4,        &priras->Edit3,
-                                  &priras->DateTimePicker1, &priras->Button1,     &priras->Edit2,
-                                  &priras->RadioButton1,    &priras->RadioButton2};
+    const ui::Control* order[] = {&priras->Edit1,           &priras->SpeedButton1, &priras->Edit4,
+                                  &priras->Edit3,           &priras->DateTimePicker1, &priras->Button1,
+                                  &priras->Edit2,           &priras->RadioButton1, &priras->RadioButton2};
     QWidget* window = ui::test::WidgetOf(*priras);
     for (const ui::Control* next : order) {
         QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
-        EXPECT_TRUE(next->Focused()) << "the memos are no tab stops, the date is one";
+        EXPECT_TRUE(next->Focused()) << "the memos are no tab stops, the search button and the date are";
     }
 }
 
@@ -437,6 +438,34 @@ TEST_F(EntryStore, TheDateKeysOpenTheCalendarAndOnlyADayChosenInItIsStored) {
     key(Qt::Key_Return);
     Enter("34", "1");
     EXPECT_EQ(LastMovement().date, "16.12.2026 10:30:15") << "the day taken from the calendar";
+}
+
+TEST_F(EntryStore, ADateTypedIntoThePickerIsTheDateStored) {
+    ui::test::Activate(*priras);
+    for (const text::TDateTime shown : {shownAt, text::EncodeDateTime({2027, 2, 28, 0, 0, 0, 0})}) {
+        ui::test::ChangeDate(priras->DateTimePicker1, shown);
+        priras->DateTimePicker1.SetFocus();
+        keys::Stroke(Qt::Key_Home);
+        keys::Type("31012027");
+        Enter("34", "5");
+        EXPECT_EQ(LastMovement().date, "31.01.2027 10:30:15") << text::DateToStr(shown);
+        EXPECT_EQ(catalogue.Scalar("SELECT BS_date FROM BALANSE ORDER BY rowid DESC LIMIT 1"), "2027-01-31 10:30:15");
+    }
+}
+
+TEST_F(EntryStore, TheSearchButtonIsATabStopThatSpaceAndEnterPress) {
+    int searches = 0;
+    onModal = [&](ui::Form& form) {
+        if (&form == searchim) ++searches;
+    };
+    for (const int key : {Qt::Key_Space, Qt::Key_Return}) {
+        ui::test::Activate(*priras);
+        priras->ComboBox1.SetFocus();
+        ASSERT_TRUE(keys::TabTo(priras->SpeedButton1));
+        keys::Stroke(key);
+    }
+    EXPECT_EQ(searches, 2);
+    EXPECT_EQ(SearchCaller, 1);
 }
 
 TEST_F(EntryStore, MovementsStoredPastAGapInTheRowidsReadNoTableAgain) {

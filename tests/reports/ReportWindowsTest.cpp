@@ -19,6 +19,7 @@
 #include "platform/ui/TestHooks.h"
 #include "ReportFixture.h"
 #include "settings/SettingsStore.h"
+#include "support/Keys.h"
 
 namespace {
 
@@ -533,6 +534,26 @@ TEST_F(ReportWindows, PlanOfAnEmptyCatalogueOrWithAZeroYearlyQuantityWritesNothi
 
 // The chart's code picker needs the program's information window.
 class ReportPicker : public CatalogueWindows {};
+
+TEST_F(ReportPicker, TheChartPagesPickerButtonIsATabStopThatSpaceAndEnterPress) {
+    int picks = 0;
+    onModal = [&](ui::Form& form) {
+        if (&form == infoform) {
+            ++picks;
+            return;
+        }
+        if (&form != rarep) return;
+        rarep->PageControl1.SetActivePage(rarep->TabSheet2);
+        for (const int key : {Qt::Key_Space, Qt::Key_Return}) {
+            ui::test::Activate(*rarep);
+            rarep->Edit1.SetFocus();
+            ASSERT_TRUE(keys::TabTo(rarep->SpeedButton1));
+            keys::Stroke(key);
+        }
+    };
+    rarep->ShowModal();
+    EXPECT_EQ(picks, 2);
+}
 
 TEST_F(ReportPicker, InformationWindowOpensAsPickerAndHandsItsCodeBack) {
     Add(5, "Ацетон");

@@ -16,6 +16,7 @@
 #include "platform/http/HttpServer.h"
 #include "platform/http/HttpTestClient.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Keys.h"
 #include "web/HtmlStorage.h"
 
 namespace {
@@ -412,6 +413,33 @@ TEST_F(SettingsDialog, SwitchingOffServesABoxThatARequestWaitsFor) {
     EXPECT_EQ(dialogs.boxes[0].text, "from a request");
     EXPECT_EQ(answer, ui::IDOK);
     EXPECT_EQ(Line(SettingsStore::WSState), "0");
+}
+
+TEST_F(SettingsDialog, TabReachesTheFlatButtonsAndTheLinkWhichSpaceAndEnterPress) {
+    ASSERT_TRUE(os::WriteFileAtomic(folder.file("velmor.aliases"), "MAIN=a.sqlite\nvelmor=b.sqlite\n"));
+    const uint16_t newPort = FreePort();
+    ShowConfig([&] {
+        ui::test::Activate(*config);
+        config->Edit2.SetText(std::to_string(newPort));
+        ASSERT_TRUE(keys::TabTo(config->SpeedButton4)) << "Обновить";
+        keys::Stroke(Qt::Key_Space);
+        EXPECT_EQ(config->ComboBox1.ItemIndex(), 1);
+        ASSERT_TRUE(keys::TabTo(config->SpeedButton3)) << "Использовать";
+        keys::Stroke(Qt::Key_Return);
+        EXPECT_EQ(config->Edit1.Text(), "velmor");
+        ASSERT_TRUE(keys::TabTo(config->SpeedButton5)) << "Применить";
+        keys::Stroke(Qt::Key_Space);
+        EXPECT_EQ(config->Label3.Caption(), "Порт веб-сервера (" + std::to_string(newPort) + "):");
+        ASSERT_TRUE(keys::TabTo(config->Label4)) << "проверить";
+        keys::Stroke(Qt::Key_Return);
+        keys::Stroke(Qt::Key_Space);
+        EXPECT_TRUE(config->Visible()) << "Enter went to the link, not to the dialog";
+    });
+    EXPECT_EQ(SettingsStore::GetBDName(), "velmor");
+    EXPECT_EQ(SettingsStore::GetWSPort(), newPort);
+    ASSERT_EQ(shell.calls.size(), 2u);
+    EXPECT_EQ(shell.calls[0].target, "http://localhost:" + std::to_string(newPort));
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(SettingsDialog, LinkOpensTheTypedPortAndCloseButtonEndsTheDialog) {

@@ -27,6 +27,7 @@
 #include "reports/rashreport.h"
 #include "shell/conf.h"
 #include "shell/velmorlogo.h"
+#include "support/Keys.h"
 
 namespace {
 
@@ -260,6 +261,30 @@ TEST_F(MainWindow, ExpandButton) {
     EXPECT_EQ(StartForm->Top(), top - 68);
     EXPECT_TRUE(StartForm->GroupBox2.Visible());
     EXPECT_FALSE(StartForm->SpeedButton1.Visible());
+}
+
+TEST_F(MainWindow, TheKeyboardExpandsTheWindowAndReachesTheSettingsTheTableEditorAndTheConsole) {
+    StartUp();
+    EnableGroups();
+    AuthECode = 3;
+    ui::test::Activate(*StartForm);
+    ASSERT_TRUE(keys::TabTo(StartForm->SpeedButton1));
+    keys::Stroke(Qt::Key_Space);
+    EXPECT_TRUE(StartForm->GroupBox2.Visible());
+    EXPECT_EQ(StartForm->Height(), 570);
+    EXPECT_TRUE(StartForm->BitBtn5.Focused()) << "the focus goes on to the first button shown";
+
+    modals.clear();
+    onModal = [](ui::Form& form) {
+        if (&form != fulledit) return;
+        ui::test::Activate(form);
+        keys::Stroke(Qt::Key_F9);
+    };
+    keys::Stroke(Qt::Key_Space);
+    ui::test::Activate(*StartForm);
+    ASSERT_TRUE(keys::TabTo(StartForm->BitBtn6));
+    keys::Stroke(Qt::Key_Return);
+    EXPECT_THAT(modals, ElementsAre(config, fulledit, RunSQL));
 }
 
 TEST_F(MainWindow, AutoHideStartsInTheTrayWithoutALoginAndTheTaskButtonsWaitForTheRestore) {

@@ -6,6 +6,7 @@
 
 #include "platform/Exception.h"
 #include "platform/text/Codepage.h"
+#include "platform/text/YearWindow.h"
 
 namespace text {
 namespace {
@@ -258,8 +259,7 @@ TDateTime StrToDate(std::string_view s) {
         DateParts p;
         p.day = values[d];
         p.month = values[m];
-        p.year = values[y];
-        if (p.year < 100) p.year += p.year < 50 ? 2000 : 1900;
+        p.year = ExpandTwoDigitYear(values[y]);
         if (ValidDate(p.year, p.month, p.day)) return EncodeDateTime(p);
     }
     throw EConvertError(Quote("'%s' is not a valid date", s));

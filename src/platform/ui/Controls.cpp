@@ -7,11 +7,14 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
@@ -223,10 +226,43 @@ void GroupBox::SetCaption(const std::string& caption) { static_cast<QGroupBox*>(
 // ---- Label
 
 namespace {
+
+// A label that is a tab stop serves as a link: it shows the focus and takes Space and Enter as a click.
+class LabelWidget : public QLabel {
+public:
+    LabelWidget(QWidget* parent, Label& label) : QLabel(parent), label_(label) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool space = event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier;
+        if ((focusPolicy() & Qt::TabFocus) && (space || detail::IsEnter(*event))) {
+            Label* label = &label_;
+            Guard([label] {
+                if (label->OnClick) label->OnClick();
+            });
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        QStyleOptionFocusRect cue;
+        cue.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &cue, &painter, this);
+    }
+
+private:
+    Label& label_;
+};
+
 QLabel* LabelOf(const Control::Impl& d) { return static_cast<QLabel*>(d.widget.data()); }
+
 }  // namespace
 
-Label::Label(WinControl& parent) : Control(&parent, MakeContainer(new QLabel(detail::ClientOf(parent)))) {
+Label::Label(WinControl& parent) : Control(&parent, MakeContainer(new LabelWidget(detail::ClientOf(parent), *this))) {
     d_->client = nullptr;
     QLabel* label = LabelOf(*d_);
     label->setTextFormat(Qt::PlainText);
@@ -395,8 +431,9 @@ void BitBtn::SetGlyph(std::string_view bmp) {
 SpeedButton::SpeedButton(WinControl& parent)
     : Button(parent, MakeButton(new QToolButton(detail::ClientOf(parent)), false)) {
     static_cast<QToolButton*>(d_->widget.data())->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // Pressed with the mouse only: it is never a tab stop and never takes the focus.
-    d_->widget->setFocusPolicy(Qt::NoFocus);
+    // A tab stop, so that what it does is in reach of the keyboard too; a click leaves the focus where
+    // it is.
+    d_->widget->setFocusPolicy(Qt::TabFocus);
 }
 
 void SpeedButton::SetFlat(bool flat) { static_cast<QToolButton*>(d_->widget.data())->setAutoRaise(flat); }

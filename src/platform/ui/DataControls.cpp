@@ -190,6 +190,9 @@ struct GridImpl : Control::Impl {
     std::unique_ptr<DataSetRows> rows;
     bool following = false;  // the grid is moving to the current record
     int headerRows = 0;      // the most rows the view's row header has held
+    // The column of the current cell, kept while the rows are read anew: the grid moves from row to
+    // row in its column.
+    int column = 0;
 };
 
 QTableView* ViewOf(const Control::Impl& d) { return static_cast<QTableView*>(d.widget.data()); }
@@ -219,6 +222,12 @@ void ResetRows(GridImpl& d, GridSource* source) {
     d.headerRows = rows;
 }
 
+// The cell of the row in the grid's column; invalid for a row that is not there.
+QModelIndex CellOf(const GridImpl& d, int row) {
+    const QAbstractItemModel* model = ViewOf(d)->model();
+    return model->index(row, std::clamp(d.column, 0, std::max(0, model->columnCount() - 1)));
+}
+
 std::unique_ptr<Control::Impl> MakeGrid(WinControl& parent) {
     auto d = std::make_unique<GridImpl>();
     auto* view = new GridView(detail::ClientOf(parent));
@@ -239,6 +248,9 @@ std::unique_ptr<Control::Impl> MakeGrid(WinControl& parent) {
 DBGrid::DBGrid(WinControl& parent) : Control(&parent, MakeGrid(parent)) {
     DBGrid* self = this;
     QTableView* view = ViewOf(*d_);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view, [self](const QModelIndex& current) {
+        if (current.isValid()) static_cast<GridImpl&>(*self->d_).column = current.column();
+    });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [self](const QModelIndex& current) {
                          auto& d = static_cast<GridImpl&>(*self->d_);
@@ -270,7 +282,7 @@ void DBGrid::SetDataSource(db::DataSource* source) {
         if (row == view->currentIndex().row()) return;
         d.following = true;
         if (row < 0) view->setCurrentIndex({});
-        else view->setCurrentIndex(view->model()->index(row, std::max(0, view->currentIndex().column())));
+        else view->setCurrentIndex(CellOf(d, row));
         d.following = false;
     };
     auto reshape = [&d, follow] {
@@ -299,10 +311,7 @@ void DBGrid::Refresh() {
 
 int DBGrid::Row() const { return ViewOf(*d_)->currentIndex().row(); }
 
-void DBGrid::SetRow(int row) {
-    QTableView* view = ViewOf(*d_);
-    view->setCurrentIndex(view->model()->index(row, std::max(0, view->currentIndex().column())));
-}
+void DBGrid::SetRow(int row) { ViewOf(*d_)->setCurrentIndex(CellOf(static_cast<GridImpl&>(*d_), row)); }
 
 namespace {
 

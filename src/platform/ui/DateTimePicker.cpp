@@ -1,15 +1,19 @@
 #include "platform/ui/DateTimePicker.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
+#include "platform/text/YearWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/TestHooks.h"
@@ -100,14 +104,56 @@ private:
     QCalendarWidget* calendar_ = nullptr;
 };
 
+// The digit of a key that types one, else -1.
+int DigitOf(const QKeyEvent& key) {
+    const QString text = key.text();
+    if (text.size() != 1 || !text[0].isDigit() || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return -1;
+    return text[0].digitValue();
+}
+
+// Shift, Ctrl, Alt and the like, pressed on their own.
+bool IsModifierKey(const QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta: return true;
+    default: return false;
+    }
+}
+
 // One tab stop, as the system's date picker: Tab leaves it from any field, Left and Right go from
 // field to field.
+//
+// Digits typed go into the day, month and year in turn, each field moving on to the next once it can
+// take no more. The date typed is shown as it grows and becomes the value when the year has its four
+// digits or when any other key, a click or the focus leaving ends the typing; a year of one or two
+// digits is then read through the regional two-digit window. So a day that the shown month lacks
+// waits for the month typed after it. What is then no date is dropped with a beep and the value
+// shows again: it never becomes another date.
 class PickerEdit : public QDateEdit {
 public:
     using QDateEdit::QDateEdit;
 
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+            EndTyping();
+            break;
+        default:
+            break;
+        }
+        return QDateEdit::event(event);
+    }
 
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton || !OnDropButton(*this, event->position().toPoint())) {
@@ -119,6 +165,11 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
+        if (const int digit = DigitOf(*event); digit >= 0 && !isReadOnly()) {
+            Type(digit);
+            return;
+        }
+        if (!IsModifierKey(*event)) EndTyping();
         if (IsDropKey(*event)) {
             Drop();
             return;
@@ -134,13 +185,69 @@ protected:
     }
 
 private:
+    enum Field { Day, Month, Year };
+
     void Drop() {
         if (isReadOnly()) return;
         if (!calendar_) calendar_ = new CalendarPopup(*this);
         calendar_->Open();
     }
 
+    void Type(int digit) {
+        if (!typing_) {
+            const QDate shown = date();
+            parts_ = {shown.day(), shown.month(), shown.year()};
+            field_ = std::clamp(currentSectionIndex(), 0, 2);
+            digits_ = 0;
+            typing_ = true;
+        }
+        int& part = parts_[field_];
+        part = (digits_ == 0 ? 0 : part * 10) + digit;
+        ++digits_;
+        const bool full = field_ == Day ? digits_ == 2 || part > 3 : field_ == Month ? digits_ == 2 || part > 1 : digits_ == 4;
+        if (full && field_ == Year) {
+            EndTyping();
+            return;
+        }
+        if (full) {
+            ++field_;
+            digits_ = 0;
+        }
+        ShowTyped();
+    }
+
+    // The typed date as the picker's format shows it, the field being typed selected. The editor's
+    // own reading of its text is kept out: it would take the date typed so far for the value.
+    void ShowTyped() {
+        const QString year = field_ == Year && digits_ > 0 ? QString::number(parts_[Year]).rightJustified(digits_, u'0')
+                                                          : QString::number(parts_[Year]).rightJustified(4, u'0');
+        const QString text = QStringLiteral("%1.%2.%3")
+                                 .arg(parts_[Day], 2, 10, QLatin1Char('0'))
+                                 .arg(parts_[Month], 2, 10, QLatin1Char('0'))
+                                 .arg(year);
+        const int start = field_ * 3;
+        const QSignalBlocker quiet(lineEdit());
+        lineEdit()->setText(text);
+        lineEdit()->setSelection(start, field_ == Year ? text.size() - start : 2);
+    }
+
+    void EndTyping() {
+        if (!typing_) return;
+        typing_ = false;
+        if (field_ == Year && digits_ > 0 && digits_ <= 2) parts_[Year] = text::ExpandTwoDigitYear(parts_[Year]);
+        const QDate typed(parts_[Year], parts_[Month], parts_[Day]);
+        const bool isDate = typed.isValid() && typed >= minimumDate() && typed <= maximumDate();
+        if (!isDate) QApplication::beep();
+        // Shows the value again in any case: the text shown may be the date typed so far.
+        setDate(isDate ? typed : date());
+        if (hasFocus()) setSelectedSection(sectionAt(field_));
+    }
+
     QPointer<CalendarPopup> calendar_;
+    bool typing_ = false;
+    std::array<int, 3> parts_{};  // day, month and year as typed so far
+    int field_ = Day;             // the field that the next digit goes to
+    int digits_ = 0;              // digits typed into it
 };
 
 QDateEdit* EditOf(const Control::Impl& d) { return static_cast<QDateEdit*>(d.widget.data()); }

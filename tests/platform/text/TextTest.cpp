@@ -1,6 +1,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/text/Regional.h"
 #include "platform/text/StringList.h"
+#include "platform/text/YearWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,22 @@ TEST(Regional, ParsesShortDatesAndRejectsOthers) {
     EXPECT_DOUBLE_EQ(text::StrToDate("1.2.26"), text::EncodeDateTime({2026, 2, 1}));
     for (const char* bad : {"", "31.02.2026", "17/12/2026", "17.12", "aa.bb.cccc", "17.12.2026.1"})
         EXPECT_THROW(text::StrToDate(bad), EConvertError) << bad;
+}
+
+TEST(Regional, TwoDigitYearsFallInTheRegionalWindow) {
+    struct Case {
+        int windowEnd, written, year;
+    };
+    const Case cases[] = {{2049, 27, 2027}, {2049, 49, 2049}, {2049, 50, 1950}, {2049, 0, 2000},
+                          {2029, 29, 2029}, {2029, 30, 1930}, {2029, 2027, 2027}, {2029, 100, 100}};
+    const int saved = text::TwoDigitYearMax();
+    for (const Case& c : cases) {
+        text::TwoDigitYearMax() = c.windowEnd;
+        EXPECT_EQ(text::ExpandTwoDigitYear(c.written), c.year) << c.written << " up to " << c.windowEnd;
+    }
+    text::TwoDigitYearMax() = 2029;
+    EXPECT_DOUBLE_EQ(text::StrToDate("1.1.35"), text::EncodeDateTime({1935, 1, 1})) << "short dates read it too";
+    text::TwoDigitYearMax() = saved;
 }
 
 TEST(Regional, IsoFormRoundTrips) {

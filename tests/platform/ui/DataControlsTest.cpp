@@ -20,6 +20,7 @@
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/TestHooks.h"
 #include "support/CatalogueDb.h"
+#include "support/Keys.h"
 
 namespace {
 
@@ -281,6 +282,23 @@ TEST_F(EditedTable, AnEditIsWrittenWhenTheRowIsLeftOrPosted) {
     Press(Button::Cancel);
     EXPECT_EQ(At(0, 1), ui::detail::Q("Шкаф 1"));
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM STORAGE WHERE S_name='ошибка'"), "0");
+}
+
+TEST_F(EditedTable, DownFromAnEditedCellPostsItAndStaysInItsColumn) {
+    table.Open();
+    ui::test::Activate(form);
+    grid.SetFocus();
+    auto* view = static_cast<QTableView*>(ui::test::WidgetOf(grid));
+    ASSERT_EQ(view->currentIndex(), Model()->index(0, 0));
+    keys::Stroke(Qt::Key_Right);
+    keys::Stroke(Qt::Key_F2);
+    keys::Stroke(Qt::Key_A, Qt::ControlModifier);
+    keys::Type("Lab");
+    keys::Stroke(Qt::Key_Down);
+    EXPECT_EQ(db.Scalar("SELECT S_name FROM STORAGE WHERE S_code=1"), "Lab") << "leaving the row wrote it";
+    EXPECT_EQ(view->currentIndex(), Model()->index(1, 1));
+    keys::Stroke(Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex(), Model()->index(2, 1));
 }
 
 TEST_F(EditedTable, InsertedRecordShowsAsTheLastRowUntilPosted) {

@@ -333,7 +333,7 @@ TEST(Focus, OnShowTheFirstControlInTabOrderThatTakesItUnlessTheShowHandlerChose)
     EXPECT_TRUE(first.Focused()) << "the control that had it can no longer take it";
 }
 
-TEST(Focus, TabPassesAReadOnlyMemoAndASpeedButtonByAndTheDatePickerIsOneStop) {
+TEST(Focus, TabPassesAReadOnlyMemoByAndTheDatePickerIsOneStop) {
     Shown form;
     ui::Edit code{form};
     ui::SpeedButton browse{form};
@@ -345,7 +345,9 @@ TEST(Focus, TabPassesAReadOnlyMemoAndASpeedButtonByAndTheDatePickerIsOneStop) {
     form.Open();
     ASSERT_TRUE(code.Focused());
     Stroke(Qt::Key_Tab);
-    EXPECT_TRUE(date.Focused()) << "neither the speed button nor the read-only memo is a tab stop";
+    EXPECT_TRUE(browse.Focused()) << "a speed button is a tab stop";
+    Stroke(Qt::Key_Tab);
+    EXPECT_TRUE(date.Focused()) << "the read-only memo is none";
     Stroke(Qt::Key_Tab);
     EXPECT_TRUE(note.Focused()) << "one Tab leaves the date picker from its first field";
     Stroke(Qt::Key_Tab);
@@ -359,6 +361,56 @@ TEST(Focus, TabPassesAReadOnlyMemoAndASpeedButtonByAndTheDatePickerIsOneStop) {
     log.SetReadOnly(false);
     Stroke(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(log.Focused()) << "editable again, it is a tab stop again";
+}
+
+QImage Look(const ui::Control& control) { return ui::test::WidgetOf(control)->grab().toImage(); }
+
+// Speed buttons and a label shown as a link are pressed with the mouse on the system; here the
+// keyboard reaches them too.
+TEST(Focus, TabReachesSpeedButtonsAndALinkWhichShowTheFocusAndActOnSpaceAndEnter) {
+    Shown form;
+    ui::Edit before{form};
+    ui::SpeedButton flat{form}, raised{form};
+    ui::Label link{form}, text{form};
+    ui::Edit after{form};
+    flat.SetBounds(0, 30, 117, 23);
+    flat.SetCaption("Обновить");
+    flat.SetFlat(true);
+    raised.SetBounds(0, 60, 23, 21);
+    raised.SetCaption("...");
+    link.SetBounds(0, 90, 0, 13);
+    link.SetCaption("проверить");
+    link.SetTabStop(true);
+    text.SetTop(110);
+    after.SetTop(130);
+    std::vector<std::string> clicks;
+    flat.OnClick = [&] { clicks.push_back("flat"); };
+    raised.OnClick = [&] { clicks.push_back("raised"); };
+    link.OnClick = [&] { clicks.push_back("link"); };
+    text.OnClick = [&] { clicks.push_back("text"); };
+    const struct {
+        const char* name;
+        ui::Control& control;
+    } stops[] = {{"flat", flat}, {"raised", raised}, {"link", link}};
+    form.Open();
+    std::vector<QImage> unfocused;
+    for (const auto& stop : stops) unfocused.push_back(Look(stop.control));
+    for (size_t i = 0; i < std::size(stops); ++i) {
+        Stroke(Qt::Key_Tab);
+        ASSERT_TRUE(stops[i].control.Focused()) << stops[i].name;
+        EXPECT_NE(Look(stops[i].control), unfocused[i]) << stops[i].name << " shows the focus";
+        for (const int key : {Qt::Key_Space, Qt::Key_Return}) {
+            clicks.clear();
+            Stroke(key);
+            EXPECT_EQ(clicks, std::vector<std::string>{stops[i].name}) << "key " << key;
+        }
+    }
+    Stroke(Qt::Key_Tab);
+    EXPECT_TRUE(after.Focused()) << "a plain label is no stop";
+    clicks.clear();
+    QTest::mouseClick(ui::test::WidgetOf(raised), Qt::LeftButton);
+    EXPECT_EQ(clicks, std::vector<std::string>{"raised"});
+    EXPECT_TRUE(after.Focused()) << "a click presses the button and leaves the focus where it was";
 }
 
 TEST(DateTimePicker, LeftAndRightGoFromFieldToField) {
@@ -477,6 +529,59 @@ TEST(DateTimePicker, TheDropDownKeysOpenAndCloseTheCalendarAndOnlyEnterOrAClickT
     EXPECT_EQ(date.DateTime(), Day(2026, 12, 25) + noon);
 }
 
+TEST(DateTimePicker, DigitsTypedGiveTheDateTypedOrLeaveTheValueAsItWas) {
+    const double noon = 0.5;
+    struct Case {
+        const char* what;
+        text::TDateTime from;
+        bool backwards;  // into the picker with Shift+Tab, where its year is selected
+        const char* keys;
+        text::TDateTime result;
+    };
+    const Case cases[] = {
+        {"day, month and year in turn", Day(2026, 12, 17), false, "31012027", Day(2027, 1, 31)},
+        {"from a month without the 31st", Day(2027, 2, 28), false, "31012027", Day(2027, 1, 31)},
+        {"Home goes to the day", Day(2026, 12, 17), true, "\x01" "31012027", Day(2027, 1, 31)},
+        {"a two-digit year", Day(2026, 12, 17), false, "310127", Day(2027, 1, 31)},
+        {"the year alone, two digits", Day(2026, 12, 17), true, "31", Day(2031, 12, 17)},
+        {"a day of a 30-day month waits for the month", Day(2026, 11, 15), false, "3112", Day(2026, 12, 31)},
+        {"one digit that can take no second", Day(2026, 11, 15), false, "52", Day(2026, 2, 5)},
+        {"31.02 is no date", Day(2026, 12, 17), false, "31022027", Day(2026, 12, 17)},
+        {"nor is day 0", Day(2026, 12, 17), false, "00", Day(2026, 12, 17)},
+    };
+    for (const Case& c : cases) {
+        Shown form;
+        ui::Edit before{form};
+        ui::DateTimePicker date{form};
+        ui::Edit after{form};
+        date.SetTop(30);
+        after.SetTop(60);
+        date.SetDateTime(c.from + noon);
+        int changes = 0;
+        date.OnChange = [&] { ++changes; };
+        form.Open();
+        if (c.backwards) {
+            after.SetFocus();
+            Stroke(Qt::Key_Tab, Qt::ShiftModifier);
+        } else {
+            Stroke(Qt::Key_Tab);
+        }
+        ASSERT_TRUE(date.Focused()) << c.what;
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '\x01') Stroke(Qt::Key_Home);
+            else Stroke(Qt::Key_0 + (*k - '0'));
+            if (k == c.keys + 1) EXPECT_EQ(date.DateTime(), c.from + noon) << c.what << ": a date half typed is no value yet";
+        }
+        Stroke(Qt::Key_Tab);
+        EXPECT_TRUE(after.Focused()) << c.what;
+        EXPECT_EQ(text::DateToStr(date.DateTime()), text::DateToStr(c.result)) << c.what;
+        EXPECT_EQ(date.DateTime(), c.result + noon) << c.what << ": the time of day stays";
+        EXPECT_EQ(ui::detail::S(static_cast<QDateEdit*>(ui::test::WidgetOf(date))->text()), text::DateToStr(c.result))
+            << c.what << ": the picker shows its value";
+        EXPECT_EQ(changes, c.result == c.from ? 0 : 1) << c.what;
+    }
+}
+
 TEST(ContextMenu, ShiftF10OpensTheFocusedControlsMenu) {
     Shown form;
     ui::PopupMenu menu{form};
@@ -510,8 +615,6 @@ TEST(ContextMenu, ShiftF10OpensTheFocusedControlsMenu) {
         EXPECT_TRUE(c.control.Focused()) << c.what;
     }
 }
-
-QImage Look(const ui::Control& control) { return ui::test::WidgetOf(control)->grab().toImage(); }
 
 struct Cells : ui::GridSource {
     int rows = 2;
