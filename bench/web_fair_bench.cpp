@@ -1,10 +1,11 @@
 // One user's latency from a quiet loopback address while one machine attacks the web server, over
 // loopback only:
 //
-//   web_fair_bench [SECONDS]
+//   web_fair_bench [SECONDS] [ACCESS_TYPE]
 //
-// The server runs with the real request handler (access type 1, the settings store's real waits) on a
-// copy of the default database, in a process of its own whose soft open-file limit is 1,024, as on the
+// The server runs with the real request handler (access type 1, or 3: domain logins checked over NTLM
+// against a user file, every request of the user and the attackers carrying alice's valid credentials;
+// the settings store's real waits) on a copy of the default database, in a process of its own whose soft open-file limit is 1,024, as on the
 // desktop. In each scenario the user, from 127.0.0.200, posts a stock movement (answered and stored:
 // its comment is looked up in the database) and asks for the start page, one request after another,
 // for SECONDS (default 30, and at least five of each; 100 ms apart after a failure) after the attack
@@ -17,6 +18,8 @@
 //                  again whenever the server drops them
 //   idle heads x4  the same from 127.0.0.13 to 127.0.0.16, 240 connections each
 //   8 flooding     127.0.0.21 to 127.0.0.28 keep 64 requests each in flight at once
+//   32 flooding    127.0.0.31 to 127.0.0.62 keep 16 requests each in flight at once (the same 512
+//                  connections, spread over more addresses than the server has workers)
 // Prints per scenario the user's p50, p99 and slowest time for each kind of request, how many of them
 // succeeded (and what became of the others), and the server process's peak resident memory (sampled
 // every 50 ms).
@@ -44,6 +47,8 @@
 
 #include "BenchArgs.h"
 #include "Loopback.h"
+#include "access/AccessControl.h"
+#include "platform/auth/NtlmProvider.h"
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
@@ -57,9 +62,13 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* UserAddress = "127.0.0.200";
 constexpr int UserTimeoutSeconds = 60;
 
+// The header line that every request carries: under access type 3 the credentials of alice, who has
+// level 3 (see ServeUntilClosed); none under type 1.
+std::string Authorization;
+
 // Runs the server in this (forked, still single-threaded) process until `control` reaches its end;
 // writes the port to `report` once it listens.
-[[noreturn]] void ServeUntilClosed(const std::string& folder, int control, int report) {
+[[noreturn]] void ServeUntilClosed(const std::string& folder, int accessType, int control, int report) {
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
@@ -69,6 +78,14 @@ constexpr int UserTimeoutSeconds = 60;
                         SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1));
     SettingsStore::WriteCf(SettingsStore::BDName, "VELMOR");
     SettingsStore::SetWSLogState(false);  // nothing flushes the log here: its lines would only pile up
+    if (accessType == 3) {
+        os::WriteFileAtomic(folder + "/ntlm-users", "CORP:alice:Secret1\n");
+        ::setenv("NTLM_USER_FILE", (folder + "/ntlm-users").c_str(), 1);
+        auth::RegisterSecur32();
+        AccessControl::SetWinAuthDomain("CORP");
+        AccessControl::SetWinAuthUsers(3, "alice\r\n");
+        AccessControl::SetAccessType(3);
+    }
     http::TIdHTTPServer server;
     server.Bindings.Add(0);
     server.OnCommandGet = &WebInterface::IdHTTPServer1CommandGet;
@@ -149,7 +166,7 @@ void Flood(uint16_t port, const std::string& from, size_t count, const std::atom
            std::vector<std::thread>& threads) {
     for (size_t i = 0; i < count; ++i)
         threads.emplace_back([port, from, &stop] {
-            const std::string request = "GET /index.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            const std::string request = "GET /index.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n" + Authorization + "\r\n";
             while (!stop) {
                 const int fd = bench::ConnectFrom(port, from, 30);
                 if (fd < 0) {
@@ -216,12 +233,12 @@ public:
         const std::string answer = Exchange(
             "POST /vvod_exe.htm HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
             "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-            std::to_string(body.size()) + "\r\n\r\n" + body);
+            std::to_string(body.size()) + "\r\n" + Authorization + "\r\n" + body);
         const int status = Status(answer);
         if (status != 200) return status;
         return answer.find("добавлены") != std::string::npos && Stored(comment) ? 200 : Unstored;
     }
-    int Get() { return Status(Exchange("GET /index.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")); }
+    int Get() { return Status(Exchange("GET /index.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n" + Authorization + "\r\n")); }
 
 private:
     static int Status(const std::string& answer) {
@@ -262,12 +279,20 @@ struct Scenario {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench::Usage usage(argc, argv, "[SECONDS]",
-                             "A user's latency from a quiet loopback address, for SECONDS (30) per scenario, calm and\n"
-                             "while loopback clients attack a web server run on a copy of the default database in a\n"
-                             "scratch folder under $TMPDIR.\n");
-    const std::vector<std::string>& args = usage.Positional(0, 1);
+    const bench::Usage usage(argc, argv, "[SECONDS] [ACCESS_TYPE]",
+                             "A user's latency from a quiet loopback address, for SECONDS (30) per scenario, calm and
+"
+                             "while loopback clients attack a web server run on a copy of the default database in a
+"
+                             "scratch folder under $TMPDIR, under ACCESS_TYPE 1 (password only, the default) or 3
+"
+                             "(domain logins).
+");
+    const std::vector<std::string>& args = usage.Positional(0, 2);
     const int seconds = args.empty() ? 30 : static_cast<int>(usage.Integer(args[0], "SECONDS", 1, 86400));
+    const int accessType = args.size() > 1 ? std::stoi(usage.Choice(args[1], "ACCESS_TYPE", {"1", "3"})) : 1;
+    if (accessType == 3) Authorization = "Authorization: Basic YWxpY2U6U2VjcmV0MQ==
+";  // alice:Secret1
     ::signal(SIGPIPE, SIG_IGN);
 
     const bench::ScratchFolder scratch("velmor-fair");
@@ -285,7 +310,7 @@ int main(int argc, char** argv) {
     if (server == 0) {
         ::close(control[1]);
         ::close(report[0]);
-        ServeUntilClosed(folder, control[0], report[1]);
+        ServeUntilClosed(folder, accessType, control[0], report[1]);
     }
     ::close(control[0]);
     ::close(report[1]);
@@ -328,10 +353,14 @@ int main(int argc, char** argv) {
          [](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
              for (int a = 21; a <= 28; ++a) Flood(p, "127.0.0." + std::to_string(a), 64, stop, threads);
          }},
+        {"32 addresses flooding (16 each)",
+         [](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+             for (int a = 31; a <= 62; ++a) Flood(p, "127.0.0." + std::to_string(a), 16, stop, threads);
+         }},
     };
 
-    std::printf("server pid %d, port %u, soft open-file limit 1,024; the user from %s for %d s per scenario\n", server,
-                port, UserAddress, seconds);
+    std::printf("server pid %d, port %u, soft open-file limit 1,024, access type %d; the user from %s for %d s per scenario\n",
+                server, port, accessType, UserAddress, seconds);
     std::printf("%-32s | %-39s | %-39s | %s\n", "scenario", "movement POST p50 / p99 / max, ok/sent",
                 "start page GET p50 / p99 / max, ok/sent", "server peak RSS");
     std::fflush(stdout);

@@ -112,6 +112,8 @@ bool Access(const char* box, Use use) {
 
 std::string SettingsStore::IniPath() { return os::ProgramFolder() + "velmor.ini"; }
 
+size_t SettingsStore::Waiting() { return g_storeLock.Waiting(); }
+
 void SettingsStore::SetFailureSeam(FailureSeam seam) {
     std::lock_guard lock(g_seamLock);
     g_seam = std::move(seam);

@@ -1,9 +1,11 @@
 #pragma once
 // The enciphered settings file velmor.ini: 55 plain lines addressed by number, scrambled into one
 // line of hexadecimal text. Nothing is cached: every call loads and deciphers the whole file under
-// one process-wide lock, which serves its callers in the order they come, and under the file's own
-// lock (os::FileLock), shared by every program that saves it; a write holds that lock from its load to
-// its save of the whole file. The main window inherits these members; they work before it exists.
+// one process-wide lock, which waiting callers are granted in turn by their TurnKey (a web request's
+// client address; see FairLock), and under the file's own lock (os::FileLock), shared by every program
+// that saves it; a write holds that lock from its load to its save of the whole file. The main window
+// inherits these members; they work before it exists.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,6 +57,9 @@ public:
     static const std::vector<std::string>& DefaultIniStorage();
 
     static std::string IniPath();  // velmor.ini in the program's folder
+
+    // Callers waiting for the store's lock now.
+    static size_t Waiting();
 
     // Who shows the failure boxes (caption "Ошибка", error icon) and runs the exit routine; the
     // main window wires them. Until then a box goes to standard error and nothing ends.

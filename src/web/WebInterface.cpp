@@ -10,6 +10,7 @@
 #include "platform/db/ConnectionPool.h"
 #include "platform/text/Codepage.h"
 #include "platform/text/StringList.h"
+#include "settings/FairLock.h"
 #include "settings/SettingsStore.h"
 #include "web/CataloguePages.h"
 #include "web/HtmlStorage.h"
@@ -136,6 +137,10 @@ void WebInterface::IdHTTPServer1CommandGet(http::RequestInfo& ARequestInfo, http
 
     http::RequestInfo& req = ARequestInfo;
     http::ResponseInfo& res = AResponseInfo;
+
+    // The settings store is held across its waits, so its lock is granted in turn by client address:
+    // one machine's many requests cost another's one turn each round, not their whole queue.
+    const TurnKey turn(req.RemoteIP);
 
     // No page may be shown inside another site's frame, where a disguised click could submit it; set
     // first, so that the answer to a failure carries them too.

@@ -3,11 +3,53 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Who entered the lock, in the order they entered.
+class Entries {
+public:
+    void Add(const std::string& who) {
+        std::lock_guard guard(lock_);
+        order_.push_back(who);
+    }
+    std::vector<std::string> Order() {
+        std::lock_guard guard(lock_);
+        return order_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> order_;
+};
+
+// While the caller holds `lock`, starts one thread per key (none: no TurnKey), each queued before the
+// next starts; each takes the lock, enters as its key and the count of that key's threads so far
+// ("A1", "A2", "-1" for the first without a key), and releases it.
+std::vector<std::thread> QueueWaiters(FairLock& lock, Entries& entries, const std::vector<std::optional<std::string>>& keys) {
+    std::vector<std::thread> waiters;
+    std::vector<std::optional<std::string>> before;
+    for (const std::optional<std::string>& key : keys) {
+        const std::string name = key.value_or("-") + std::to_string(1 + std::count(before.begin(), before.end(), key));
+        before.push_back(key);
+        const size_t queued = lock.Waiting();
+        waiters.emplace_back([&lock, &entries, key, name] {
+            std::optional<TurnKey> turn;
+            if (key) turn.emplace(*key);
+            lock.lock();
+            entries.Add(name);
+            lock.unlock();
+        });
+        while (lock.Waiting() == queued) std::this_thread::yield();  // it waits: the next may come
+    }
+    return waiters;
+}
 
 // Waiters queue one after another behind the holder, who asks again at once after its release: a
 // plain mutex would usually let it straight back in, ahead of everyone who waited.
@@ -38,13 +80,72 @@ TEST(FairLock, ServesWaitersInTheOrderTheyCameAndARepeatedRequestQueuesBehindThe
     EXPECT_EQ(lock.Waiting(), 0u);
 }
 
+// A release takes the keys that wait in turn and each key's waiters in the order they came; a thread
+// outside any TurnKey has a turn of its own.
+TEST(FairLock, GrantsInTurnByKeyAndInArrivalOrderWithinAKey) {
+    const std::optional<std::string> none;
+    const struct {
+        const char* what;
+        std::vector<std::optional<std::string>> arrivals;
+        std::vector<std::string> entered;
+    } cases[] = {
+        {"many of one key cannot starve another", {"A", "A", "A", "A", "B"}, {"A1", "B1", "A2", "A3", "A4"}},
+        {"round robin over three keys",
+         {"A", "A", "B", "C", "B", "A"},
+         {"A1", "B1", "C1", "A2", "B2", "A3"}},
+        {"threads without a key each have a turn of their own",
+         {"A", "A", "A", none, none},
+         {"A1", "-1", "-2", "A2", "A3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FairLock lock;
+        Entries entries;
+        lock.lock();
+        std::vector<std::thread> waiters = QueueWaiters(lock, entries, c.arrivals);
+        lock.unlock();
+        for (std::thread& t : waiters) t.join();
+        EXPECT_EQ(entries.Order(), c.entered);
+        EXPECT_EQ(lock.Waiting(), 0u);
+    }
+}
+
+// The holder asks again at once after its release: the lock passed to a waiter and stayed held, so the
+// holder queues behind its own key's waiters; once nobody waits, a release leaves the lock free.
+TEST(FairLock, ARepeatedRequestQueuesBehindItsKeyAndAReleaseWithNobodyWaitingFreesTheLock) {
+    FairLock lock;
+    Entries entries;
+    {
+        const TurnKey turn("A");
+        lock.lock();
+        std::vector<std::thread> waiters = QueueWaiters(lock, entries, {"A", "A", "B", "B"});
+        lock.unlock();
+        lock.lock();
+        entries.Add("holder");
+        lock.unlock();
+        for (std::thread& t : waiters) t.join();
+    }
+    EXPECT_EQ(entries.Order(), (std::vector<std::string>{"A1", "B1", "A2", "B2", "holder"}));
+    EXPECT_EQ(lock.Waiting(), 0u);
+
+    // Free again (the main thread takes it at once), and the next round goes by its own arrivals.
+    Entries later;
+    lock.lock();
+    std::vector<std::thread> waiters = QueueWaiters(lock, later, {"B", "A", "B"});
+    lock.unlock();
+    for (std::thread& t : waiters) t.join();
+    EXPECT_EQ(later.Order(), (std::vector<std::string>{"B1", "A1", "B2"}));
+}
+
 TEST(FairLock, KeepsOutEveryoneButOneUnderLoad) {
     FairLock lock;
     int inside = 0, most = 0;
     long entries = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
+            std::optional<TurnKey> turn;
+            if (t % 4 != 0) turn.emplace(std::to_string(t % 3));  // three keys, and two threads without one
             for (int i = 0; i < 500; ++i) {
                 lock.lock();
                 most = std::max(most, ++inside);

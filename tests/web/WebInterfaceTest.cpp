@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "access/AccessControl.h"
@@ -437,6 +442,69 @@ TEST_F(CrossSiteTest, ChangesAreServedOnlyToRequestsFromTheProgramsOwnPages) {
         // Each one logged like any other request.
         EXPECT_EQ(WebInterface::WebLogBuffer.TakeAll().size(), std::size(cases));
     }
+}
+
+
+// The settings store is held across its waits. While a holder keeps it, four requests from one address
+// queue at it, then one from a quiet address: granted in turn by address, the quiet request waits one
+// turn per read and is answered before any of the earlier flood's.
+TEST(SettingsTurnsTest, AQuietAddressIsServedAheadOfAnEarlierFloodsQueuedRequests) {
+    WebTestFolder folder;
+    std::mutex hold;
+    std::condition_variable changed;
+    std::optional<std::thread::id> holder;
+    bool holding = false, release = false;
+    const auto previous = os::test::SetSleepHook([&](uint32_t ms) {
+        std::unique_lock lock(hold);
+        if (std::this_thread::get_id() == holder) {
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+            return;
+        }
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));  // the real wait, so turns are long
+    });
+    std::thread holderThread([&] {
+        {
+            std::lock_guard lock(hold);
+            holder = std::this_thread::get_id();
+        }
+        SettingsStore::GetWSLogState();
+    });
+    {
+        std::unique_lock lock(hold);
+        changed.wait(lock, [&] { return holding; });
+    }
+
+    std::mutex answeredLock;
+    std::vector<std::string> answered;
+    std::vector<std::thread> requests;
+    const auto ask = [&](const std::string& from, const std::string& who) {
+        const size_t queued = SettingsStore::Waiting();
+        requests.emplace_back([&, from, who] {
+            http::RequestInfo req;
+            req.Document = "/index.htm";
+            req.RemoteIP = from;
+            http::ResponseInfo res;
+            WebInterface::IdHTTPServer1CommandGet(req, res);
+            std::lock_guard lock(answeredLock);
+            answered.push_back(res.ResponseNo == 200 ? who : who + " refused");
+        });
+        while (SettingsStore::Waiting() == queued) std::this_thread::yield();  // it waits: the next may come
+    };
+    for (int i = 1; i <= 4; ++i) ask("192.0.2.1", "flood" + std::to_string(i));
+    ask("192.0.2.2", "quiet");
+    {
+        std::lock_guard lock(hold);
+        release = true;
+    }
+    changed.notify_all();
+    holderThread.join();
+    for (std::thread& t : requests) t.join();
+    os::test::SetSleepHook(previous);
+    ASSERT_EQ(answered.size(), 5u);
+    EXPECT_EQ(answered.front(), "quiet");
 }
 
 }  // namespace
