@@ -50,7 +50,7 @@ run() {
 }
 
 for name in auth_rss_bench db_bench desktop_bench entry_bench scale_bench settings_bench text_bench web_fair_bench \
-    web_limits_bench web_pages_bench web_server_runner web_slow_clients; do
+    web_limits_bench web_pages_bench web_server_runner; do
     run ok "$name" --help
     run refused "$name" --bogus
 done
@@ -79,9 +79,8 @@ run refused web_pages_bench "$empty" 0
 run refused web_server_runner 99999 1
 run refused web_server_runner 0 4
 run refused web_server_runner 0 1 10 0
-run refused web_slow_clients 0
-run refused web_slow_clients 8080 10 241
-run refused web_slow_clients 8080 10 10 10 10 index.htm
+run refused web_fair_bench 5 2
+run refused web_fair_bench 5 1 "$empty" 0
 
 # Failures after the scratch folder was made: an error returned from main, and an exception that
 # nothing catches.

@@ -1,11 +1,13 @@
 // One user's latency from a quiet loopback address while one machine attacks the web server, over
 // loopback only:
 //
-//   web_fair_bench [SECONDS] [ACCESS_TYPE]
+//   web_fair_bench [SECONDS] [ACCESS_TYPE] [CATALOGUE [MB_PER_SECOND]]
 //
 // The server runs with the real request handler (access type 1, or 3: domain logins checked over NTLM
 // against a user file, every request of the user and the attackers carrying alice's valid credentials;
-// the settings store's real waits) on a copy of the default database, in a process of its own whose soft open-file limit is 1,024, as on the
+// the settings store's real waits) on a copy of the default database (or of CATALOGUE, one that
+// build/db/velmor_dbgen makes, "today" being the day after its last movement), in a process of its own
+// whose soft open-file limit is 1,024, as on the
 // desktop. In each scenario the user, from 127.0.0.200, posts a stock movement (answered and stored:
 // its comment is looked up in the database) and asks for the start page, one request after another,
 // for SECONDS (default 30, and at least five of each; 100 ms apart after a failure) after the attack
@@ -20,9 +22,14 @@
 //   8 flooding     127.0.0.21 to 127.0.0.28 keep 64 requests each in flight at once
 //   32 flooding    127.0.0.31 to 127.0.0.62 keep 16 requests each in flight at once (the same 512
 //                  connections, spread over more addresses than the server has workers)
+//   drip-fed heads 64 connections from 127.0.4.1 and one from each of 127.0.5.1 to 127.0.5.200 send
+//                  the start of a request and a byte every 5 s, connecting again when dropped
+//   lab            30 browsers behind 127.0.2.1, each holding 6 idle connections opened ahead of need
+//                  and clicking twice a second (the start page; every fourth click a movement)
+//   slow reader    127.0.3.1 reads the last-year page at MB_PER_SECOND (default 10), to its end
 // Prints per scenario the user's p50, p99 and slowest time for each kind of request, how many of them
 // succeeded (and what became of the others), and the server process's peak resident memory (sampled
-// every 50 ms).
+// every 50 ms). The lab and the slow reader print a line of their own above their row.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -51,6 +58,7 @@
 #include "platform/auth/NtlmProvider.h"
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
+#include "platform/text/Regional.h"
 #include "platform/text/StringList.h"
 #include "settings/SettingsStore.h"
 #include "web/WebInterface.h"
@@ -268,6 +276,123 @@ private:
     int m_posts = 0;
 };
 
+// The lab behind one address (a NAT or a proxy): `users` browsers there, each keeping `idle` connections
+// open ahead of need (opening again, before each click, those the server has closed) and clicking about
+// twice a second on a new connection: the start page, and every fourth click a movement. Prints the
+// clicks left unanswered and the movements not stored once `stop` is set.
+void Lab(uint16_t port, size_t users, size_t idle, const std::atomic<bool>& stop) {
+    const std::string from = "127.0.2.1";
+    std::atomic<int> clicks = 0, unanswered = 0, failed = 0, movements = 0, refused = 0;
+    std::vector<std::thread> browsers;
+    for (size_t user = 0; user < users; ++user)
+        browsers.emplace_back([&, user] {
+            std::vector<int> ahead(idle, -1);
+            for (int click = 1; !stop; ++click) {
+                for (int& fd : ahead) {
+                    if (fd >= 0) {
+                        pollfd watched{fd, POLLIN, 0};
+                        if (::poll(&watched, 1, 0) == 0) continue;
+                        ::close(fd);
+                    }
+                    fd = bench::ConnectFrom(port, from, 60);
+                }
+                const bool movement = click % 4 == 0;
+                const std::string body = "R_code=1&is_rashod=False&BS_ioquant=1&BS_comment=lab" + std::to_string(user) +
+                                         "-" + std::to_string(click);
+                const std::string request =
+                    movement ? "POST /vvod_exe.htm HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                   "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: application/x-www-form-urlencoded"
+                                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + Authorization + "\r\n" + body
+                             : "GET /index.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n" + Authorization + "\r\n";
+                std::string answer;
+                if (const int fd = bench::ConnectFrom(port, from, 60); fd >= 0) {
+                    if (SendAll(fd, request)) answer = ReadAll(fd);
+                    ::close(fd);
+                }
+                ++clicks;
+                const bool ok = answer.rfind("HTTP/1.1 200", 0) == 0;
+                if (answer.empty()) ++unanswered;
+                else if (!ok) ++failed;
+                if (movement) {
+                    ++movements;
+                    if (!ok || answer.find("добавлены") == std::string::npos) ++refused;
+                }
+                Pause(std::chrono::milliseconds(500), stop);
+            }
+            for (int fd : ahead)
+                if (fd >= 0) ::close(fd);
+        });
+    for (std::thread& t : browsers) t.join();
+    std::printf("%-32s   lab: %d clicks, %d unanswered, %d answered otherwise than 200; %d movements, %d not stored\n",
+                "", clicks.load(), unanswered.load(), failed.load(), movements.load(), refused.load());
+}
+
+// One client that asks for the last-year page and reads it at `rate` bytes a second, as a slow link
+// would (a burst of at most 64 KiB). Prints how much came, in what time, and whether it was whole.
+void SlowReader(uint16_t port, double rate) {
+    const auto start = Clock::now();
+    const int fd = bench::ConnectFrom(port, "127.0.3.1", 120);
+    if (fd < 0 || !SendAll(fd, "GET /rashod_exe.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n" + Authorization + "\r\n")) {
+        std::printf("%-32s   slow reader: no connection\n", "");
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    constexpr double Burst = 64 * 1024;
+    double allowed = 0;
+    long long got = 0;
+    std::string tail;
+    bool broken = false;
+    auto last = Clock::now();
+    std::vector<char> buf(64 * 1024);
+    for (;;) {
+        const auto now = Clock::now();
+        allowed = std::min(Burst, allowed + rate * std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (allowed < 1024) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        const ssize_t n = ::recv(fd, buf.data(), std::min(buf.size(), static_cast<size_t>(allowed)), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            broken = n < 0;
+            break;
+        }
+        got += n;
+        allowed -= static_cast<double>(n);
+        tail.append(buf.data(), static_cast<size_t>(n));
+        if (tail.size() > 16) tail.erase(0, tail.size() - 16);
+    }
+    ::close(fd);
+    const bool whole = !broken && tail.size() >= 5 && tail.compare(tail.size() - 5, 5, "0\r\n\r\n") == 0;
+    std::printf("%-32s   slow reader at %.2f MB/s: %.1f MB in %.1f s, %s\n", "", rate / 1e6, got / 1e6,
+                std::chrono::duration<double>(Clock::now() - start).count(),
+                whole ? "whole" : broken ? "cut (reset)" : "cut");
+}
+
+// The day after the catalogue's last movement ("YYYY-MM-DD..."), so that the last-year page covers its year.
+void FixToday(const std::string& lastDate) {
+    static text::TDateTime today;
+    today = text::EncodeDateTime({std::atoi(lastDate.substr(0, 4).c_str()), std::atoi(lastDate.substr(5, 2).c_str()),
+                                  std::atoi(lastDate.substr(8, 2).c_str()), 12, 0, 0, 0}) +
+            1;
+    os::SetFixedNow(&today);
+}
+
+// The date of the catalogue's last movement; empty when it has none.
+std::string LastMovement(const std::string& catalogue) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* q = nullptr;
+    std::string last;
+    if (sqlite3_open_v2(catalogue.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT max(BS_date) FROM BALANSE", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0))
+        last = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return last;
+}
+
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 struct Scenario {
@@ -279,26 +404,25 @@ struct Scenario {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench::Usage usage(argc, argv, "[SECONDS] [ACCESS_TYPE]",
-                             "A user's latency from a quiet loopback address, for SECONDS (30) per scenario, calm and
-"
-                             "while loopback clients attack a web server run on a copy of the default database in a
-"
-                             "scratch folder under $TMPDIR, under ACCESS_TYPE 1 (password only, the default) or 3
-"
-                             "(domain logins).
-");
-    const std::vector<std::string>& args = usage.Positional(0, 2);
+    const bench::Usage usage(argc, argv, "[SECONDS] [ACCESS_TYPE] [CATALOGUE [MB_PER_SECOND]]",
+                             "A user's latency from a quiet loopback address, for SECONDS (30) per scenario, calm and\n"
+                             "while loopback clients attack a web server run in a scratch folder under $TMPDIR, under\n"
+                             "ACCESS_TYPE 1 (password only, the default) or 3 (domain logins), on a copy of the default\n"
+                             "database or of CATALOGUE (made by velmor_dbgen); the slow reader reads the last-year page\n"
+                             "at MB_PER_SECOND (10).\n");
+    const std::vector<std::string>& args = usage.Positional(0, 4);
     const int seconds = args.empty() ? 30 : static_cast<int>(usage.Integer(args[0], "SECONDS", 1, 86400));
     const int accessType = args.size() > 1 ? std::stoi(usage.Choice(args[1], "ACCESS_TYPE", {"1", "3"})) : 1;
-    if (accessType == 3) Authorization = "Authorization: Basic YWxpY2U6U2VjcmV0MQ==
-";  // alice:Secret1
+    if (accessType == 3) Authorization = "Authorization: Basic YWxpY2U6U2VjcmV0MQ==\r\n";  // alice:Secret1
+    const std::string catalogue = args.size() > 2 ? std::filesystem::absolute(args[2]).string() : "";
+    const double readerRate = (args.size() > 3 ? usage.Real(args[3], "MB_PER_SECOND", 0.001, 1e6) : 10) * 1e6;
+    const std::string lastMovement = catalogue.empty() ? "" : LastMovement(catalogue);
     ::signal(SIGPIPE, SIG_IGN);
 
     const bench::ScratchFolder scratch("velmor-fair");
     const std::string& folder = scratch.Path();
     const std::string database = folder + "/velmor.sqlite";
-    std::filesystem::copy_file(VELMOR_BINARY_DIR "/velmor.sqlite", database);
+    std::filesystem::copy_file(catalogue.empty() ? VELMOR_BINARY_DIR "/velmor.sqlite" : catalogue, database);
     std::ofstream(folder + "/velmor.aliases") << "VELMOR=velmor.sqlite\n";
 
     // The server gets a process of its own, forked before any thread exists, so that its descriptor
@@ -310,6 +434,7 @@ int main(int argc, char** argv) {
     if (server == 0) {
         ::close(control[1]);
         ::close(report[0]);
+        if (!lastMovement.empty()) FixToday(lastMovement);
         ServeUntilClosed(folder, accessType, control[0], report[1]);
     }
     ::close(control[0]);
@@ -356,6 +481,22 @@ int main(int argc, char** argv) {
         {"32 addresses flooding (16 each)",
          [](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
              for (int a = 31; a <= 62; ++a) Flood(p, "127.0.0." + std::to_string(a), 16, stop, threads);
+         }},
+        {"drip-fed heads (64 + 200 addr.)",
+         [](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+             const std::string head = "GET /index.htm HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+             threads.emplace_back(Holders, p, "127.0.4.1", 64, head, "a", std::chrono::milliseconds(5000), std::cref(stop));
+             for (int a = 1; a <= 200; ++a)
+                 threads.emplace_back(Holders, p, "127.0.5." + std::to_string(a), 1, head, "a",
+                                      std::chrono::milliseconds(5000), std::cref(stop));
+         }},
+        {"lab behind one address (30 x 6)",
+         [](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+             threads.emplace_back(Lab, p, 30, 6, std::cref(stop));
+         }},
+        {"slow reader of the big page",
+         [readerRate](uint16_t p, const std::atomic<bool>&, std::vector<std::thread>& threads) {
+             threads.emplace_back(SlowReader, p, readerRate);
          }},
     };
 

@@ -18,17 +18,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <future>
-#include <iterator>
 #include <list>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/http/ClientTable.h"
 #include "platform/http/RequestItems.h"
 #include "platform/http/RequestReader.h"
 #include "platform/os/Os.h"
@@ -48,8 +46,6 @@ constexpr rlim_t ReservedDescriptors = 128;
 // The first bytes of every body are not charged to the budget: a connection holds as much for its read
 // buffer anyway, and a form then never meets the budget, whoever has filled it.
 constexpr uint64_t FreeBodyBytes = 4 * 1024;
-// How long a request's turn waits for a closed client's reset after the probe (see ClientGone).
-constexpr int ProbeMilliseconds = 100;
 
 std::string_view Sv(beast::string_view s) { return {s.data(), s.size()}; }
 
@@ -96,6 +92,26 @@ std::string ExceptionMessage() {
 }
 
 constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
+// How every answer begins, whatever its status: sent ahead as the probe of WatchHangUp.
+constexpr std::string_view AnswerStart = "HTTP/1.1 ";
+
+// The server's own answer when it cannot take a request now, in the pages' language and code page.
+ResponseInfo Busy() {
+    ResponseInfo busy;
+    busy.ResponseNo = 503;
+    busy.ContentType = "text/html; charset=windows-1251";
+    busy.ContentLanguage = "ru";
+    busy.ContentText = "<html>Сервер занят. Повторите запрос через несколько секунд.</html>";
+    busy.CustomHeaders = FrameHeaders();
+    busy.CustomHeaders.emplace_back("Retry-After", "5");
+    return busy;
+}
+
+// When a transfer that began at `start` has fallen behind `rate` bytes a second, once its grace is over.
+Clock::time_point BehindRate(Clock::time_point start, std::chrono::milliseconds grace, uint64_t bytes, uint64_t rate) {
+    if (rate == 0) return Clock::time_point::max();
+    return start + grace + std::chrono::milliseconds(bytes * 1000 / rate);
+}
 
 }  // namespace
 
@@ -107,15 +123,6 @@ const NameValues& FrameHeaders() {
 struct TIdHTTPServer::Listener {
     struct Session;
 
-    // What one client address holds and asks for.
-    struct Client {
-        size_t connections = 0;
-        uint64_t bodyBytes = 0;
-        size_t running = 0;
-        std::deque<std::shared_ptr<Session>> waiting;
-        bool inTurns = false;
-    };
-
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> keepRunning = asio::make_work_guard(ioc);
     tcp::acceptor acceptor{ioc};
@@ -124,13 +131,6 @@ struct TIdHTTPServer::Listener {
     std::optional<asio::thread_pool> workers;
     uint16_t localPort = 0;
     CommandEvent event;
-    size_t perAddressCap = 1;
-    size_t overallCap = 1;
-    size_t queueLimit = 1;
-    size_t runningPerAddress = 1;
-    size_t waitingPerAddress = 1;
-    uint64_t bodyBudget = 0;
-    uint64_t bodyBudgetPerAddress = 0;
     uint64_t minBodyRate = 0;
     std::chrono::milliseconds bodyRateGrace{0};
     std::chrono::milliseconds headTimeout{0};
@@ -140,27 +140,19 @@ struct TIdHTTPServer::Listener {
     // I/O thread only.
     bool stopping = false;
     std::list<Session*> reading;  // sessions read from with no request running: not yet arrived, or refused
-    std::list<Session*> heads;    // sessions whose head has not all arrived, the longest sending first
     std::array<char, 16 * 1024> sink;  // where refused connections' bytes are read to
 
     std::mutex lock;
     std::condition_variable ended;
-    // Guarded by lock.
-    std::map<asio::ip::address, Client> clients;
-    std::deque<asio::ip::address> turns;  // addresses with a request waiting and room to run it, in turn
-    size_t open = 0;
-    size_t waiting = 0;
-    size_t idleWorkers = 0;
-    uint64_t bodies = 0;  // body bytes charged
+    std::optional<ClientTable<Session>> table;  // guarded by lock
 
     void Open(uint16_t port, const TIdHTTPServer& settings);
     void Accept();
     void Admit(tcp::socket socket);
-    void Ended(const asio::ip::address& address);
-    bool ChargeBody(const asio::ip::address& address, uint64_t bytes);
-    void ReleaseBody(const asio::ip::address& address, uint64_t bytes);
+    void Ended(Session& session);
+    bool ChargeBody(Session& session, uint64_t bytes);
+    void ReleaseBody(Session& session, uint64_t bytes);
     void Enqueue(std::shared_ptr<Session> session);
-    void Offer(const asio::ip::address& address, Client& client);
     void Dispatch();
     void Turn(std::shared_ptr<Session> session);
     void BeginStop();
@@ -175,31 +167,32 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         : owner(owner), stream(std::move(socket)), address(std::move(address)), accepted(Clock::now()) {}
     ~Session() {
         ReleaseBody();
-        owner.Ended(address);
+        owner.Ended(*this);
     }
 
     Listener& owner;
     beast::tcp_stream stream;
     asio::ip::address address;
+    ClientTable<Session>::Place place;  // guarded by the owner's lock
     Clock::time_point accepted;
     Clock::time_point bodyStarted;
     std::optional<RequestReader> reader{std::in_place};
     uint64_t bodyCharged = 0;
     std::string answer;
-    std::list<Session*>::iterator readingAt, headAt;
+    std::list<Session*>::iterator readingAt;
     bool isReading = false;
-    bool inHeads = false;
+    bool sentSome = false;
+    // I/O thread only: the answer's first bytes sent ahead as the probe, and whether its writing began.
+    size_t probed = 0;
+    bool answering = false;
     // Set on the worker, read on the I/O thread after the hand-over.
     bool headOnly = false;
     bool chunked = false;
     bool started = false;  // the head has gone out
     bool aborted = false;  // the answer broke off after it started: the client must not take it as whole
-    Clock::time_point writeDeadline;
 
     void Start() {
         BeginReading();
-        headAt = owner.heads.insert(owner.heads.end(), this);
-        inHeads = true;
         stream.expires_at(accepted + std::min(owner.headTimeout, owner.requestTimeout));
         Read();
     }
@@ -212,29 +205,26 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     }
 
     void EndReading() {
-        LeaveHeads();
         if (!isReading) return;
         owner.reading.erase(readingAt);
         isReading = false;
     }
 
-    void LeaveHeads() {
-        if (!inHeads) return;
-        owner.heads.erase(headAt);
-        inHeads = false;
+    // No longer one to close to make room: it has a request, or is being answered.
+    void Engaged() {
+        std::lock_guard lk(owner.lock);
+        owner.table->Busy(*this);
     }
 
-    // On the I/O thread, when the connection table is full: this connection, still sending its head, makes
-    // room for one that may bring a whole request.
-    void Evict() {
-        LeaveHeads();
+    // On the I/O thread: this connection makes room for a newcomer.
+    void Yield() {
         error_code ignored;
         stream.socket().close(ignored);
     }
 
     void ReleaseBody() {
         if (bodyCharged == 0) return;
-        owner.ReleaseBody(address, bodyCharged);
+        owner.ReleaseBody(*this, bodyCharged);
         bodyCharged = 0;
     }
 
@@ -245,11 +235,16 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     void OnRead(error_code ec, size_t n) {
         if (ec || owner.stopping) return EndReading();
         const bool hadHead = reader->GetState() != RequestReader::State::Head;
+        if (!hadHead && !sentSome && n > 0) {
+            sentSome = true;
+            std::lock_guard lk(owner.lock);
+            owner.table->Sending(*this);
+        }
         const RequestReader::State state = reader->Commit(n);
         if (state == RequestReader::State::Failed) return EndReading();
         if (!ChargeArrivedBody()) return Refuse();
         if (!hadHead && state != RequestReader::State::Head) {
-            LeaveHeads();
+            Engaged();
             bodyStarted = Clock::now();
             if (reader->ExpectsContinue()) {
                 asio::async_write(stream, asio::buffer(Continue), [self = shared_from_this()](error_code ec, size_t) {
@@ -267,12 +262,8 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     // The body must keep arriving at the least rate once its first seconds are over, and all of the
     // request within the request deadline.
     void ReadBody() {
-        Clock::time_point deadline = accepted + owner.requestTimeout;
-        if (owner.minBodyRate > 0) {
-            const auto earned = std::chrono::milliseconds(reader->BodyBytes() * 1000 / owner.minBodyRate);
-            deadline = std::min(deadline, bodyStarted + owner.bodyRateGrace + earned);
-        }
-        stream.expires_at(deadline);
+        stream.expires_at(std::min(accepted + owner.requestTimeout,
+                                   BehindRate(bodyStarted, owner.bodyRateGrace, reader->BodyBytes(), owner.minBodyRate)));
         Read();
     }
 
@@ -281,7 +272,7 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         const uint64_t received = reader->BodyBytes();
         const uint64_t due = received > FreeBodyBytes ? received - FreeBodyBytes : 0;
         if (due <= bodyCharged) return true;
-        if (!owner.ChargeBody(address, due - bodyCharged)) return false;
+        if (!owner.ChargeBody(*this, due - bodyCharged)) return false;
         bodyCharged = due;
         return true;
     }
@@ -289,24 +280,38 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     void OnRequest() {
         EndReading();
         stream.expires_never();
+        WatchHangUp();
         owner.Enqueue(shared_from_this());
+    }
+
+    // On the I/O thread, while the request waits: an end of stream is a client that has hung up, or one
+    // that has only shut its sending side and waits for its answer. Any byte sent to a closed socket is
+    // answered by a reset, so the answer's first bytes, the same for every answer, go out at once; the
+    // request's turn then finds the reset (ClientGone), and a waiting client takes them as what they are.
+    void WatchHangUp() {
+        stream.socket().async_wait(tcp::socket::wait_read, [weak = weak_from_this()](error_code ec) {
+            const std::shared_ptr<Session> self = weak.lock();
+            if (ec || !self || self->answering || self->owner.stopping) return;
+            const int fd = self->stream.socket().native_handle();
+            char c;
+            if (::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0) return;  // more bytes, or already reset
+            const ssize_t sent = ::send(fd, AnswerStart.data(), AnswerStart.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            self->probed = sent > 0 ? static_cast<size_t>(sent) : 0;
+        });
     }
 
     // On the I/O thread: the server cannot take this request now. The client is told at once; what it
     // still sends is read and dropped, so that closing does not reset the connection before it reads.
     void Refuse() {
+        Engaged();
         BeginReading();
-        LeaveHeads();
         reader.reset();
         ReleaseBody();
-        ResponseInfo busy;
-        busy.ResponseNo = 503;
-        busy.CustomHeaders = FrameHeaders();
-        answer = FormatResponse(busy, true);
-        stream.expires_at(accepted + owner.requestTimeout);
-        asio::async_write(stream, asio::buffer(answer), [self = shared_from_this()](error_code ec, size_t) {
+        answer = FormatResponse(Busy(), true);
+        WriteAnswer(answer, [self = shared_from_this()](error_code ec) {
             if (ec || self->owner.stopping) return self->EndReading();
             self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+            self->stream.expires_at(self->accepted + self->owner.requestTimeout);
             self->Drain();
         });
     }
@@ -318,22 +323,11 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         });
     }
 
-    // On a worker, when the request's turn has come: whether its client has hung up meanwhile. An end of
-    // stream may be a client that only shut its sending side and waits for the answer: a closed socket
-    // answers any byte with a reset, and an HTTP/1.1 client takes an interim "100 Continue" at any time.
-    // An HTTP/1.0 client can be told nothing before its answer, so it is served.
+    // On a worker, when the request's turn has come: whether its client has hung up meanwhile (the probe
+    // of WatchHangUp was answered by a reset).
     bool ClientGone() {
-        const int fd = stream.socket().native_handle();
-        char c;
-        const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) return false;
-        if (n < 0) return true;
-        if (reader->Get().version() < 11) return false;
-        if (::send(fd, Continue.data(), Continue.size(), MSG_DONTWAIT | MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(Continue.size()))
-            return true;
-        pollfd reset{fd, 0, 0};  // only an error or a hang-up wakes it
-        return ::poll(&reset, 1, ProbeMilliseconds) > 0;
+        pollfd gone{stream.socket().native_handle(), 0, 0};  // only an error or a hang-up wakes it
+        return ::poll(&gone, 1, 0) > 0;
     }
 
     // On a worker.
@@ -360,10 +354,7 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
                 response.Location.clear();
                 response.AuthRealm.clear();
             }
-            if (!started) {
-                answer = FormatResponse(response, !headOnly);
-                writeDeadline = Clock::now() + owner.writeTimeout;
-            }
+            if (!started) answer = FormatResponse(response, !headOnly);
         } catch (...) {
             // A page broken off midway, a client gone, or out of memory: this connection is dropped,
             // the server goes on.
@@ -381,7 +372,6 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         std::string framed;
         if (!started) {
             started = true;
-            writeDeadline = Clock::now() + owner.writeTimeout;
             framed = FormatStreamedHead(response, chunked);
         }
         Frame(framed, response.ContentText);
@@ -413,13 +403,32 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         stream.socket().set_option(asio::socket_base::linger(cut, 0), ignored);
     }
 
+    // On the I/O thread: bytes of the answer, the first ones left out where the probe has sent them. The
+    // client may take as long as it likes while it keeps taking them; one that takes nothing for the
+    // write deadline is cut off.
+    void WriteAnswer(std::string_view bytes, std::function<void(error_code)> done) {
+        if (!answering) {
+            answering = true;
+            bytes.remove_prefix(std::min(probed, bytes.size()));
+        }
+        WriteOn(bytes, std::move(done));
+    }
+
+    void WriteOn(std::string_view bytes, std::function<void(error_code)> done) {
+        if (bytes.empty()) return done({});
+        stream.expires_after(owner.writeTimeout);
+        stream.async_write_some(asio::buffer(bytes.data(), bytes.size()),
+                                [self = shared_from_this(), bytes, done = std::move(done)](error_code ec, size_t n) mutable {
+                                    if (ec) return done(ec);
+                                    self->WriteOn(bytes.substr(n), std::move(done));
+                                });
+    }
+
     void SendAndWait(const std::string& bytes) {
         std::promise<error_code> written;
         asio::post(stream.get_executor(), [this, &bytes, &written] {
             CutOnClose(true);
-            stream.expires_at(writeDeadline);
-            asio::async_write(stream, asio::buffer(bytes),
-                              [&written](error_code ec, size_t) { written.set_value(ec); });
+            WriteAnswer(bytes, [&written](error_code ec) { written.set_value(ec); });
         });
         if (const error_code ec = written.get_future().get()) throw ConnectionLost(ec.message());
     }
@@ -427,8 +436,7 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     void Write() {
         CutOnClose(true);
         if (aborted || answer.empty()) return;
-        stream.expires_at(writeDeadline);
-        asio::async_write(stream, asio::buffer(answer), [self = shared_from_this()](error_code ec, size_t) {
+        WriteAnswer(answer, [self = shared_from_this()](error_code ec) {
             if (ec) return;
             self->CutOnClose(false);
             self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
@@ -436,76 +444,31 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     }
 };
 
-bool TIdHTTPServer::Listener::ChargeBody(const asio::ip::address& address, uint64_t bytes) {
+bool TIdHTTPServer::Listener::ChargeBody(Session& session, uint64_t bytes) {
     std::lock_guard lk(lock);
-    Client& client = clients.at(address);
-    if (bytes > bodyBudget - bodies || bytes > bodyBudgetPerAddress - std::min(bodyBudgetPerAddress, client.bodyBytes))
-        return false;
-    bodies += bytes;
-    client.bodyBytes += bytes;
-    return true;
+    return table->Charge(session, bytes);
 }
 
-void TIdHTTPServer::Listener::ReleaseBody(const asio::ip::address& address, uint64_t bytes) {
+void TIdHTTPServer::Listener::ReleaseBody(Session& session, uint64_t bytes) {
     std::lock_guard lk(lock);
-    bodies -= bytes;
-    clients.at(address).bodyBytes -= bytes;
+    table->Release(session, bytes);
 }
 
-// On the I/O thread: a whole request waits for its turn, unless its address already has as many waiting
-// as it may. When the queue is full, the address with the most waiting gives up its newest, so a few
-// busy addresses together can never fill the queue against a quiet one.
+// On the I/O thread: a whole request waits for its turn, or is answered 503 at once.
 void TIdHTTPServer::Listener::Enqueue(std::shared_ptr<Session> session) {
-    std::shared_ptr<Session> refused;
+    std::vector<std::shared_ptr<Session>> refused;
     {
         std::lock_guard lk(lock);
-        Client& client = clients.at(session->address);
-        if (client.waiting.size() < waitingPerAddress && waiting >= queueLimit) {
-            Client* busiest = &client;
-            for (auto& [address, other] : clients)
-                if (other.waiting.size() > busiest->waiting.size()) busiest = &other;
-            if (busiest->waiting.size() > client.waiting.size() + 1) {
-                refused = std::move(busiest->waiting.back());
-                busiest->waiting.pop_back();
-                --waiting;
-            }
-        }
-        if (client.waiting.size() < waitingPerAddress && waiting < queueLimit) {
-            const asio::ip::address& address = session->address;
-            client.waiting.push_back(std::move(session));
-            ++waiting;
-            Offer(address, client);
-            Dispatch();
-        }
+        table->Enqueue(std::move(session), refused);
+        Dispatch();
     }
-    if (refused) refused->Refuse();
-    if (session) session->Refuse();
+    for (auto& s : refused) s->Refuse();
 }
 
-// Under lock: an address with a request waiting and fewer than its share running takes its place at the
-// end of the turns.
-void TIdHTTPServer::Listener::Offer(const asio::ip::address& address, Client& client) {
-    if (client.inTurns || client.waiting.empty() || client.running >= runningPerAddress) return;
-    turns.push_back(address);
-    client.inTurns = true;
-}
-
-// Under lock: free workers take the next request of each address in turn, so a busy address costs the
-// others one request's turn, never their place.
+// Under lock: free workers take the next requests.
 void TIdHTTPServer::Listener::Dispatch() {
-    while (idleWorkers > 0 && !turns.empty()) {
-        const asio::ip::address address = turns.front();
-        turns.pop_front();
-        Client& client = clients.at(address);
-        client.inTurns = false;
-        std::shared_ptr<Session> session = std::move(client.waiting.front());
-        client.waiting.pop_front();
-        --waiting;
-        ++client.running;
-        --idleWorkers;
-        Offer(address, client);
+    while (std::shared_ptr<Session> session = table->Next())
         asio::post(*workers, [this, session = std::move(session)]() mutable { Turn(std::move(session)); });
-    }
 }
 
 // On a worker: one request's turn, unless its client has gone.
@@ -513,10 +476,7 @@ void TIdHTTPServer::Listener::Turn(std::shared_ptr<Session> session) {
     if (!session->ClientGone()) session->Run();
     {
         std::lock_guard lk(lock);
-        Client& client = clients.at(session->address);
-        --client.running;
-        ++idleWorkers;
-        Offer(session->address, client);
+        table->Finished(*session);
         Dispatch();
     }
     Session& s = *session;
@@ -547,25 +507,27 @@ void TIdHTTPServer::Listener::Open(uint16_t port, const TIdHTTPServer& settings)
     if (ec) RaiseSystemError(ec);
 
     event = settings.OnCommandGet;
-    perAddressCap = std::max<size_t>(settings.MaxConnectionsPerAddress, 1);
-    overallCap = std::max<size_t>(settings.MaxConnections, 1);
+    ClientLimits limits;
+    limits.connectionsPerAddress = std::max<size_t>(settings.MaxConnectionsPerAddress, 1);
+    limits.connections = std::max<size_t>(settings.MaxConnections, 1);
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-        overallCap = std::min<size_t>(overallCap, files.rlim_cur > 2 * ReservedDescriptors
-                                                      ? files.rlim_cur - ReservedDescriptors
-                                                      : files.rlim_cur / 2);
-    queueLimit = std::max<size_t>(settings.QueueLimit, 1);
-    runningPerAddress = std::max<size_t>(settings.RunningPerAddress, 1);
-    waitingPerAddress = std::max<size_t>(settings.WaitingPerAddress, 1);
-    bodyBudget = settings.BodyBudget;
-    bodyBudgetPerAddress = settings.BodyBudgetPerAddress;
+        limits.connections = std::min<size_t>(limits.connections, files.rlim_cur > 2 * ReservedDescriptors
+                                                                      ? files.rlim_cur - ReservedDescriptors
+                                                                      : files.rlim_cur / 2);
+    limits.workers = std::max<size_t>(settings.Workers, 1);
+    limits.queue = std::max<size_t>(settings.QueueLimit, 1);
+    limits.runningPerAddress = std::max<size_t>(settings.RunningPerAddress, 1);
+    limits.waitingPerAddress = std::max<size_t>(settings.WaitingPerAddress, 1);
+    limits.bodies = settings.BodyBudget;
+    limits.bodiesPerAddress = settings.BodyBudgetPerAddress;
+    table.emplace(limits);
     minBodyRate = settings.MinBodyRate;
     bodyRateGrace = settings.BodyRateGrace;
     headTimeout = settings.HeadTimeout;
     requestTimeout = settings.RequestTimeout;
     writeTimeout = settings.WriteTimeout;
-    idleWorkers = std::max<size_t>(settings.Workers, 1);
-    workers.emplace(idleWorkers);
+    workers.emplace(limits.workers);
     Accept();
     ioThread = std::thread([this] {
         for (;;) {
@@ -602,35 +564,20 @@ void TIdHTTPServer::Listener::Admit(tcp::socket socket) {
     if (ec) return;
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    const auto session = std::make_shared<Session>(*this, std::move(socket), address);
+    Session* yields = nullptr;
     {
         std::lock_guard lk(lock);
-        Client& client = clients[address];
-        // A full table makes room by closing the connection that has spent longest sending its head, so
-        // half-sent heads never keep out whole requests.
-        const bool full = open >= overallCap;
-        if (client.connections >= perAddressCap || (full && heads.empty())) {
-            if (client.connections == 0) clients.erase(address);
-            return;  // the socket closes here, unanswered
-        }
-        if (full) heads.front()->Evict();
-        ++client.connections;
-        ++open;
+        if (!table->Admit(address, *session, yields)) return;  // the socket closes here, unanswered
     }
-    std::shared_ptr<Session> session;
-    try {
-        session = std::make_shared<Session>(*this, std::move(socket), address);
-    } catch (...) {
-        Ended(address);
-        return;
-    }
+    if (yields) yields->Yield();
     session->Start();
 }
 
-void TIdHTTPServer::Listener::Ended(const asio::ip::address& address) {
+void TIdHTTPServer::Listener::Ended(Session& session) {
     {
         std::lock_guard lk(lock);
-        if (auto it = clients.find(address); it != clients.end() && --it->second.connections == 0) clients.erase(it);
-        --open;
+        table->Ended(session);
     }
     ended.notify_all();
 }
@@ -645,13 +592,7 @@ void TIdHTTPServer::Listener::BeginStop() {
     std::vector<std::shared_ptr<Session>> dropped;
     {
         std::lock_guard lk(lock);
-        for (auto& [address, client] : clients) {
-            std::move(client.waiting.begin(), client.waiting.end(), std::back_inserter(dropped));
-            client.waiting.clear();
-            client.inTurns = false;
-        }
-        turns.clear();
-        waiting = 0;
+        dropped = table->TakeWaiting();
     }
 }
 
@@ -664,7 +605,7 @@ void TIdHTTPServer::Listener::Stop(const std::function<void()>& whileWaiting) {
     begun.get_future().wait();
     {
         std::unique_lock lk(lock);
-        while (open > 0) {
+        while (table->Open() > 0) {
             if (whileWaiting) {
                 lk.unlock();
                 whileWaiting();

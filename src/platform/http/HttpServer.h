@@ -138,8 +138,8 @@ public:
     // request of the address with the most waiting, which is answered 503, unless that address waits for
     // no more than one request beyond the newcomer's; else the newcomer is answered 503. Waiting requests are taken by address in turn (one of each
     // address that waits, then the next of each), and one address has at most RunningPerAddress
-    // running. A waiting request whose client has hung up is dropped when its turn comes, unrun (an
-    // HTTP/1.1 client that has only shut its sending side is told "100 Continue" and then answered).
+    // running. A waiting request whose client has hung up is dropped when its turn comes, unrun; a
+    // client that has only shut its sending side gets its answer alone.
     size_t Workers = 32;
     size_t QueueLimit = 256;
     size_t RunningPerAddress = 4;
@@ -154,7 +154,9 @@ public:
     uint64_t MinBodyRate = 1024;
     std::chrono::milliseconds BodyRateGrace{5000};
     // Open connections from one client address, and in all (the latter never beyond what the process's
-    // descriptor limit leaves). A connection over the address's cap is closed at once, unanswered; when
+    // descriptor limit leaves). At the address's cap, its connection that has sent nothing for longest is
+    // closed to make room (browsers open connections ahead of need); one that is sending or being
+    // answered never is, and without an idle one the new connection is closed at once, unanswered. When
     // all are taken, the connection that has spent longest sending its head is closed to make room, and
     // without one the new connection is.
     size_t MaxConnectionsPerAddress = 64;
@@ -163,8 +165,9 @@ public:
     // A connection that misses either is closed unanswered.
     std::chrono::milliseconds HeadTimeout{10000};
     std::chrono::milliseconds RequestTimeout{30000};
-    // From the first byte of an answer to its last; a client that takes longer is cut off (the connection
-    // reset, so that it cannot take a cut answer for a whole one).
+    // How long a client may take no byte of its answer: one that keeps reading gets the whole answer
+    // however long it takes; one that stops is cut off (the connection reset, so that it cannot take a
+    // cut answer for a whole one), and the making of its page stops.
     std::chrono::milliseconds WriteTimeout{30000};
     // Run over and over on the switching thread while switching off waits for running requests: a
     // request may itself be waiting for that thread (a message box asked for on its worker thread).

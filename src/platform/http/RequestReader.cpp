@@ -70,7 +70,7 @@ RequestReader::State RequestReader::Commit(size_t n) {
 }
 
 bool RequestReader::ExpectsContinue() const {
-    return state_ == State::Body && text::LowerCase(Sv(parser_.get()[bhttp::field::expect])) == "100-continue";
+    return state_ == State::Body && parser_.get().version() >= 11 && text::LowerCase(Sv(parser_.get()[bhttp::field::expect])) == "100-continue";
 }
 
 bool RequestReader::AcceptHead(size_t headBytes) {

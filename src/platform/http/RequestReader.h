@@ -59,7 +59,8 @@ public:
     // Takes the n bytes just placed in Room() and reads as far as they allow.
     State Commit(size_t n);
     State GetState() const { return state_; }
-    // The head asked for "100 Continue" before its body is sent.
+    // An HTTP/1.1 head asked for "100 Continue" before its body is sent (an HTTP/1.0 client knows no
+    // interim answers).
     bool ExpectsContinue() const;
     // Body bytes received so far.
     uint64_t BodyBytes() const { return parser_.get().body().size(); }

@@ -1,6 +1,7 @@
 #include "platform/http/HttpServer.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -74,6 +75,24 @@ protected:
         return last;
     }
 
+    // Serves "/hold" once `release` is opened, counting in `held` the holds begun; the rest at once.
+    void StartHolding() {
+        Start([this](http::RequestInfo& req, http::ResponseInfo& res) {
+            if (req.Document == "/hold") {
+                ++held;
+                release.Wait();
+            }
+            res.ContentText = "doc:" + req.Document;
+        });
+    }
+    std::future<Answer> HoldFrom(const char* from) {
+        return std::async(std::launch::async,
+                          [this, from] { return httptest::ExchangeFrom(port, from, "GET /hold HTTP/1.1\r\n\r\n"); });
+    }
+
+    // Before the server, which waits for held requests when it goes.
+    Gate release;
+    std::atomic<int> held{0};
     http::TIdHTTPServer server;
     uint16_t port = 0;
     std::mutex lock;
@@ -299,6 +318,13 @@ TEST_F(HttpServerTest, AnswersExpectContinueBeforeTheBody) {
     ::close(fd);
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(Last().Param("a"), "1");
+
+    // An HTTP/1.0 client knows no interim answer: it gets its answer alone.
+    const Answer old = httptest::Exchange(port,
+                                          "POST /old HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                          "Content-Length: 3\r\nExpect: 100-continue\r\n\r\nb=2");
+    EXPECT_EQ(old.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(old.body, "doc:/old");
 }
 
 TEST_F(HttpServerTest, SilentAndHalfSentClientsDoNotHoldOthers) {
@@ -465,10 +491,12 @@ TEST_F(HttpServerTest, ConnectionsOverTheCapsAreClosedAtOnce) {
     server.HeadTimeout = std::chrono::minutes(5);
     server.RequestTimeout = std::chrono::minutes(5);
     StartEcho();
+    // Two connections from one address that are sending their heads: neither makes room for a third.
     const int idle1 = httptest::ConnectFrom(port, "127.0.0.1");
     const int idle2 = httptest::ConnectFrom(port, "127.0.0.1");
     ASSERT_GE(idle1, 0);
     ASSERT_GE(idle2, 0);
+    for (int fd : {idle1, idle2}) ASSERT_TRUE(httptest::SendAll(fd, "GET /x HTTP/1.1\r\nUser-Ag"));
     auto requestFrom = [this](const char* address) {
         const int fd = httptest::ConnectFrom(port, address);
         if (fd < 0) return Ending::ClosedUnanswered;
@@ -477,8 +505,8 @@ TEST_F(HttpServerTest, ConnectionsOverTheCapsAreClosedAtOnce) {
         ::close(fd);
         return e;
     };
-    EXPECT_EQ(requestFrom("127.0.0.1"), Ending::ClosedUnanswered) << "third from one address";
     EXPECT_EQ(requestFrom("127.0.0.2"), Ending::Answered) << "another address";
+    EXPECT_EQ(requestFrom("127.0.0.1"), Ending::ClosedUnanswered) << "third from one address";
 
     // A slot freed by a client that leaves is taken by the next one from that address.
     ::close(idle1);
@@ -489,13 +517,13 @@ TEST_F(HttpServerTest, ConnectionsOverTheCapsAreClosedAtOnce) {
     }
     EXPECT_EQ(next, Ending::Answered);
 
-    // All three taken: the fourth in all takes the place of the connection longest idle.
+    // All three taken: the fourth in all takes the place of the connection longest sending its head.
     const int idle3 = httptest::ConnectFrom(port, "127.0.0.3");
     const int idle4 = httptest::ConnectFrom(port, "127.0.0.3");
     ASSERT_GE(idle3, 0);
     ASSERT_GE(idle4, 0);
     EXPECT_EQ(requestFrom("127.0.0.4"), Ending::Answered) << "fourth in all";
-    EXPECT_EQ(WaitForEnd(idle2), Ending::ClosedUnanswered) << "the longest idle";
+    EXPECT_EQ(WaitForEnd(idle2), Ending::ClosedUnanswered) << "the longest sending its head";
     EXPECT_EQ(served.load(), 3);
     ::close(idle2);
     ::close(idle3);
@@ -577,9 +605,13 @@ long StatusKiB(const char* key) {
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 long PeakGrowthKiB(long baseKiB) { return StatusKiB("VmHWM:") - baseKiB; }
 
-// The server's own answer when it cannot take a request: like every page, kept out of other sites' frames.
+// The server's own answer when it cannot take a request: a short text in the pages' code page that says
+// when to try again, kept out of other sites' frames like every page.
 void ExpectBusy(const Answer& a, const char* what) {
     EXPECT_EQ(a.statusLine, "HTTP/1.1 503 Service Unavailable") << what;
+    EXPECT_EQ(a.body, "<html>Сервер занят. Повторите запрос через несколько секунд.</html>") << what;
+    EXPECT_EQ(a.Header("Content-Type"), "text/html; charset=windows-1251") << what;
+    EXPECT_EQ(a.Header("Retry-After"), "5") << what;
     EXPECT_EQ(a.Header("X-Frame-Options"), "DENY") << what;
     EXPECT_EQ(a.Header("Content-Security-Policy"), "frame-ancestors 'none'") << what;
 }
@@ -817,6 +849,37 @@ TEST_F(HttpServerTest, AClientThatStopsReadingMeetsTheWriteDeadline) {
     WaitUntil([&] { return page.lost.load() + page.finished.load() > 0; });
     EXPECT_EQ(page.lost.load(), 1);
     ::close(fd);
+}
+
+// A client that keeps reading gets the whole answer however long it takes, far beyond the write
+// deadline, which counts only the time it takes no byte.
+TEST_F(HttpServerTest, AClientThatKeepsReadingGetsTheWholeAnswer) {
+    constexpr size_t Size = 16 * 1024 * 1024;
+    server.WriteTimeout = std::chrono::milliseconds(1000);
+    Start([](http::RequestInfo&, http::ResponseInfo& res) { WritePage(res, Size); });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 64 * 1024;  // so that the buffers between hold little of the page
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ASSERT_TRUE(httptest::SendAll(fd, "GET /page HTTP/1.1\r\nHost: x\r\n\r\n"));
+    // About 3 MB a second: some five seconds for the page.
+    std::string raw;
+    char buf[64 * 1024];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+        raw.append(buf, static_cast<size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(n, 0) << std::strerror(errno);
+    ::close(fd);
+    const Answer a = httptest::Parse(raw);
+    EXPECT_FALSE(a.cutOff);
+    EXPECT_EQ(a.body, ExpectedPage(Size));
 }
 
 // Past the budget for bodies in flight, and past the queue's limit, a request is answered 503 at
@@ -1155,21 +1218,9 @@ TEST_F(HttpServerTest, AFullTableClosesTheLongestSendingHeadFirst) {
     server.MaxConnections = 3;
     server.HeadTimeout = std::chrono::minutes(5);
     server.RequestTimeout = std::chrono::minutes(5);
-    Gate release;
-    std::atomic<int> held{0};
-    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
-        if (req.Document == "/hold") {
-            ++held;
-            release.Wait();
-        }
-        res.ContentText = "served";
-    });
-    const auto holdFrom = [this](const char* from) {
-        return std::async(std::launch::async,
-                          [this, from] { return httptest::ExchangeFrom(port, from, "GET /hold HTTP/1.1\r\n\r\n"); });
-    };
+    StartHolding();
     std::vector<std::future<Answer>> holds;
-    holds.push_back(holdFrom("127.0.0.2"));
+    holds.push_back(HoldFrom("127.0.0.2"));
     WaitUntil([&] { return held.load() == 1; });
     const int older = httptest::ConnectFrom(port, "127.0.0.3");
     const int newer = httptest::ConnectFrom(port, "127.0.0.4");
@@ -1178,22 +1229,56 @@ TEST_F(HttpServerTest, AFullTableClosesTheLongestSendingHeadFirst) {
     ASSERT_TRUE(httptest::SendAll(older, "GET /idle HTTP/1.1\r\nUser-Ag"));
     ASSERT_TRUE(httptest::SendAll(newer, "GET /i"));
 
-    EXPECT_EQ(httptest::ExchangeFrom(port, "127.0.0.9", "GET /user HTTP/1.1\r\n\r\n").body, "served");
+    EXPECT_EQ(httptest::ExchangeFrom(port, "127.0.0.9", "GET /user HTTP/1.1\r\n\r\n").body, "doc:/user");
     EXPECT_EQ(WaitForEnd(older), Ending::ClosedUnanswered);
     char c;
     EXPECT_EQ(::recv(newer, &c, 1, MSG_DONTWAIT), -1) << "the newer head is still open";
 
-    holds.push_back(holdFrom("127.0.0.2"));
+    holds.push_back(HoldFrom("127.0.0.2"));
     WaitUntil([&] { return held.load() == 2; });
-    holds.push_back(holdFrom("127.0.0.5"));
+    holds.push_back(HoldFrom("127.0.0.5"));
     WaitUntil([&] { return held.load() == 3; });
     EXPECT_EQ(WaitForEnd(newer), Ending::ClosedUnanswered) << "made room for a whole request";
     EXPECT_FALSE(httptest::ExchangeFrom(port, "127.0.0.9", "GET /user HTTP/1.1\r\n\r\n").answered)
         << "no head left to close";
     release.Open();
-    for (auto& h : holds) EXPECT_EQ(h.get().body, "served");
+    for (auto& h : holds) EXPECT_EQ(h.get().body, "doc:/hold");
     ::close(older);
     ::close(newer);
+}
+
+// At its cap an address gives up the connection that has sent nothing for longest to its newcomer, as a
+// lab behind one address needs (browsers open connections ahead of need); a connection that is sending
+// its head or being answered never yields.
+TEST_F(HttpServerTest, AtItsCapAnAddressGivesUpItsLongestIdleConnection) {
+    server.MaxConnectionsPerAddress = 3;
+    server.HeadTimeout = std::chrono::minutes(5);
+    server.RequestTimeout = std::chrono::minutes(5);
+    StartHolding();
+    auto first = HoldFrom("127.0.0.2");
+    WaitUntil([&] { return held.load() == 1; });
+    const int sending = httptest::ConnectFrom(port, "127.0.0.2");
+    const int idle = httptest::ConnectFrom(port, "127.0.0.2");
+    ASSERT_GE(sending, 0);
+    ASSERT_GE(idle, 0);
+    ASSERT_TRUE(httptest::SendAll(sending, "GET /h HTTP/1.1\r\nUser-Ag"));
+    // Once another address is answered, the server has read what came before.
+    ASSERT_EQ(httptest::ExchangeFrom(port, "127.0.0.9", "GET /other HTTP/1.1\r\n\r\n").body, "doc:/other");
+
+    auto second = HoldFrom("127.0.0.2");
+    EXPECT_EQ(WaitForEnd(idle), Ending::ClosedUnanswered) << "the idle one made room";
+    WaitUntil([&] { return held.load() == 2; });
+    EXPECT_EQ(held.load(), 2);
+
+    // Nothing idle is left: a newcomer is closed, and the connections at work are kept.
+    EXPECT_FALSE(httptest::ExchangeFrom(port, "127.0.0.2", "GET /more HTTP/1.1\r\n\r\n").answered);
+    char c;
+    EXPECT_EQ(::recv(sending, &c, 1, MSG_DONTWAIT), -1) << "the head being sent is still open";
+    release.Open();
+    EXPECT_EQ(first.get().body, "doc:/hold");
+    EXPECT_EQ(second.get().body, "doc:/hold");
+    ::close(sending);
+    ::close(idle);
 }
 
 // An answer cut at the write deadline ends in a reset, with or without a length: a client reading to the
@@ -1222,7 +1307,7 @@ TEST_F(HttpServerTest, AnAnswerCutAtTheWriteDeadlineEndsInAReset) {
     }
 }
 
-// A client that shuts its sending side after a whole request still gets its answer.
+// A client that shuts its sending side after a whole request still gets its answer, and nothing else.
 TEST_F(HttpServerTest, AClientThatShutsItsSendingSideIsAnswered) {
     server.Workers = 1;
     struct Hold {
@@ -1248,13 +1333,9 @@ TEST_F(HttpServerTest, AClientThatShutsItsSendingSideIsAnswered) {
         ASSERT_TRUE(httptest::SendAll(fd, std::string("GET /half HTTP/") + version + "\r\nHost: x\r\n\r\n"));
         ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
         h.release.Open();
-        std::string raw = httptest::ReadAll(fd);
+        const Answer a = httptest::Parse(httptest::ReadAll(fd));
         ::close(fd);
-        // An HTTP/1.1 client may be told to go on first.
-        constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
-        if (std::string_view(raw).substr(0, Continue.size()) == Continue) raw.erase(0, Continue.size());
-        const Answer a = httptest::Parse(raw);
-        EXPECT_EQ(a.status, 200) << version;
+        EXPECT_EQ(a.statusLine, "HTTP/1.1 200 OK") << version << ": the answer alone";
         EXPECT_EQ(a.body, "doc:/half") << version;
         EXPECT_EQ(hold.get().status, 200);
     }
