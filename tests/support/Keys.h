@@ -10,26 +10,23 @@
 
 namespace keys {
 
+// Where the keys go: the focused control, else the active window.
+inline QWidget* KeyTarget() {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    if (!target) ADD_FAILURE() << "no window has the keyboard";
+    return target;
+}
+
 // A key pressed and released where the focus is.
 inline void Stroke(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) {
-        ADD_FAILURE() << "no control has the focus";
-        return;
-    }
-    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+    if (QWidget* target = KeyTarget()) QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
 }
 
 // Text of Latin letters and digits typed where the focus is.
 inline void Type(const char* text) {
-    for (const char* c = text; *c; ++c) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus) {
-            ADD_FAILURE() << "no control has the focus";
-            return;
-        }
-        QTest::keyClick(focus, *c);
-    }
+    for (const char* c = text; *c; ++c)
+        if (QWidget* target = KeyTarget()) QTest::keyClick(target, *c);
 }
 
 // Tab, and Tab again, until the control has the focus; false when a round of `limit` Tabs never
