@@ -45,9 +45,9 @@
 #include <thread>
 #include <vector>
 
+#include "DomainLogins.h"
 #include "Loopback.h"
 #include "access/AccessControl.h"
-#include "platform/auth/NtlmProvider.h"
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
@@ -78,11 +78,7 @@ std::string Authorization;
     SettingsStore::WriteCf(SettingsStore::BDName, "VELMOR");
     SettingsStore::SetWSLogState(false);  // nothing flushes the log here: its lines would only pile up
     if (accessType == 3) {
-        os::WriteFileAtomic(folder + "/ntlm-users", "CORP:alice:Secret1\n");
-        ::setenv("NTLM_USER_FILE", (folder + "/ntlm-users").c_str(), 1);
-        auth::RegisterSecur32();
-        AccessControl::SetWinAuthDomain("CORP");
-        AccessControl::SetWinAuthUsers(3, "alice\r\n");
+        bench::UseDomainLogins(folder);
         AccessControl::SetAccessType(3);
     }
     http::TIdHTTPServer server;
