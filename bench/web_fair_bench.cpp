@@ -53,9 +53,9 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "DomainLogins.h"
 #include "Loopback.h"
 #include "access/AccessControl.h"
-#include "platform/auth/NtlmProvider.h"
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
@@ -87,11 +87,7 @@ std::string Authorization;
     SettingsStore::WriteCf(SettingsStore::BDName, "VELMOR");
     SettingsStore::SetWSLogState(false);  // nothing flushes the log here: its lines would only pile up
     if (accessType == 3) {
-        os::WriteFileAtomic(folder + "/ntlm-users", "CORP:alice:Secret1\n");
-        ::setenv("NTLM_USER_FILE", (folder + "/ntlm-users").c_str(), 1);
-        auth::RegisterSecur32();
-        AccessControl::SetWinAuthDomain("CORP");
-        AccessControl::SetWinAuthUsers(3, "alice\r\n");
+        bench::UseDomainLogins(folder);
         AccessControl::SetAccessType(3);
     }
     http::TIdHTTPServer server;

@@ -26,9 +26,9 @@
 #include <thread>
 
 #include "BenchArgs.h"
+#include "DomainLogins.h"
 #include "ProcStatus.h"
 #include "access/AccessControl.h"
-#include "platform/auth/NtlmProvider.h"
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
@@ -75,13 +75,7 @@ int main(int argc, char** argv) {
     std::filesystem::copy_file(VELMOR_BINARY_DIR "/velmor.sqlite", folder + "/velmor.sqlite");
     os::WriteFileAtomic(folder + "/velmor.aliases", "VELMOR=velmor.sqlite\n");
     SettingsStore::SetWSLogState(true);
-    if (accessType == 3) {
-        os::WriteFileAtomic(folder + "/ntlm-users", "CORP:alice:Secret1\n");
-        ::setenv("NTLM_USER_FILE", (folder + "/ntlm-users").c_str(), 1);
-        auth::RegisterSecur32();
-        AccessControl::SetWinAuthDomain("CORP");
-        AccessControl::SetWinAuthUsers(3, "alice\r\n");
-    }
+    if (accessType == 3) bench::UseDomainLogins(folder);
     AccessControl::SetAccessType(static_cast<uint8_t>(accessType));
 
     const bool noWaits = std::getenv("NO_WAITS") && std::string(std::getenv("NO_WAITS")) == "1";
