@@ -288,15 +288,20 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     // that has only shut its sending side and waits for its answer. Any byte sent to a closed socket is
     // answered by a reset, so the answer's first bytes, the same for every answer, go out at once; the
     // request's turn then finds the reset (ClientGone), and a waiting client takes them as what they are.
+    // The end may have come with the request itself, so it is looked for before waiting for it.
     void WatchHangUp() {
-        stream.socket().async_wait(tcp::socket::wait_read, [weak = weak_from_this()](error_code ec) {
-            const std::shared_ptr<Session> self = weak.lock();
-            if (ec || !self || self->answering || self->owner.stopping) return;
-            const int fd = self->stream.socket().native_handle();
-            char c;
-            if (::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0) return;  // more bytes, or already reset
+        if (answering || owner.stopping) return;
+        const int fd = stream.socket().native_handle();
+        char c;
+        const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0) {
             const ssize_t sent = ::send(fd, AnswerStart.data(), AnswerStart.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-            self->probed = sent > 0 ? static_cast<size_t>(sent) : 0;
+            probed = sent > 0 ? static_cast<size_t>(sent) : 0;
+            return;
+        }
+        if (n > 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;  // more bytes, or reset
+        stream.socket().async_wait(tcp::socket::wait_read, [weak = weak_from_this()](error_code ec) {
+            if (const std::shared_ptr<Session> self = weak.lock(); self && !ec) self->WatchHangUp();
         });
     }
 

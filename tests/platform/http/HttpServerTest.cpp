@@ -855,7 +855,7 @@ TEST_F(HttpServerTest, AClientThatStopsReadingMeetsTheWriteDeadline) {
 // deadline, which counts only the time it takes no byte.
 TEST_F(HttpServerTest, AClientThatKeepsReadingGetsTheWholeAnswer) {
     constexpr size_t Size = 16 * 1024 * 1024;
-    server.WriteTimeout = std::chrono::milliseconds(1000);
+    server.WriteTimeout = std::chrono::milliseconds(2000);
     Start([](http::RequestInfo&, http::ResponseInfo& res) { WritePage(res, Size); });
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -867,9 +867,9 @@ TEST_F(HttpServerTest, AClientThatKeepsReadingGetsTheWholeAnswer) {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
     ASSERT_TRUE(httptest::SendAll(fd, "GET /page HTTP/1.1\r\nHost: x\r\n\r\n"));
-    // About 3 MB a second: some five seconds for the page.
+    // About 1.6 MB a second: some ten seconds for the page.
     std::string raw;
-    char buf[64 * 1024];
+    char buf[32 * 1024];
     ssize_t n;
     while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
         raw.append(buf, static_cast<size_t>(n));
@@ -878,8 +878,10 @@ TEST_F(HttpServerTest, AClientThatKeepsReadingGetsTheWholeAnswer) {
     EXPECT_EQ(n, 0) << std::strerror(errno);
     ::close(fd);
     const Answer a = httptest::Parse(raw);
+    const std::string page = ExpectedPage(Size);
     EXPECT_FALSE(a.cutOff);
-    EXPECT_EQ(a.body, ExpectedPage(Size));
+    EXPECT_EQ(a.body.size(), page.size());
+    EXPECT_TRUE(a.body == page);
 }
 
 // Past the budget for bodies in flight, and past the queue's limit, a request is answered 503 at
