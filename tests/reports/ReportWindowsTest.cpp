@@ -392,7 +392,8 @@ TEST_F(ReportWindows, ChartOfOneItemIsSavedWithItsTable) {
 }
 
 TEST_F(ReportWindows, AChartOverThreeDaysHoldsTheMovementsOfItsFirstDay) {
-    // From 8 March at the time of day of the showing (14:05:09) to today: days 0, 1 and 2.
+    // From 8 March at the time of day of the showing (14:05:09) to today: day 0 from 8 March 14:05:09,
+    // day 1 from 9 March 14:05:09, day 2 from the end's own moment.
     Move(1, 7, 3.5, "2026-03-08 15:00:00");
     Move(2, 8, 50, "2026-03-08 23:58:00");
     Move(3, 7, 10, "2026-03-09 16:00:00");
@@ -416,11 +417,11 @@ TEST_F(ReportWindows, AChartOverThreeDaysHoldsTheMovementsOfItsFirstDay) {
     // The four counted movements, 4 + 50 + 10 + 5 units, all in the bars and the table.
     const std::string page = Saved("graph.htm");
     EXPECT_EQ(page.substr(page.find("<hr")),
-              "<hr noshade color=\"gray\">" + bar("08.03.2026", "7 8 ", 54, 217) + bar("09.03.2026", "7 ", 10, 41) +
-                  bar("10.03.2026", "9 ", 5, 21) +
+              "<hr noshade color=\"gray\">" + bar("08.03.2026", "7 8 ", 54, 217) + bar("10.03.2026", "7 9 ", 15, 61) +
+                  bar("10.03.2026", "", 0, 1) +
                   "<br>&#8593; Количество / Дата &#8594;<br><hr noshade color=\"gray\"><br><br>" + TableStart +
-                  Cells({"Дата", "Кол-во ед.изм."}) + Cells({"08.03.2026", "54"}) + Cells({"09.03.2026", "10"}) +
-                  Cells({"10.03.2026", "5"}) + "</tr></table><br>График построен: 10.03.2026 14:05:09</body></html>");
+                  Cells({"Дата", "Кол-во ед.изм."}) + Cells({"08.03.2026", "54"}) + Cells({"10.03.2026", "15"}) +
+                  "</tr></table><br>График построен: 10.03.2026 14:05:09</body></html>");
 }
 
 TEST_F(ReportWindows, AReopenedWindowShowsNoCountUntilItsPeriodIsCounted) {

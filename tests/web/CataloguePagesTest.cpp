@@ -341,7 +341,7 @@ TEST_F(CataloguePagesTest, StoredCodesBeyond32BitsOnEveryPage) {
         EXPECT_EQ(a.status, 200);
         EXPECT_NE(a.body.find("<td>1</td><td>2</td><td>" + c + "</td><td>Большой</td><td>16.12.2026</td><td>x</td>"),
                   std::string::npos) << a.body;
-        a = Get("/name2code_exe.htm?R_name=%E1%EE%EB"); // "бол"
+        a = Get("/name2code_exe.htm?R_name=%E1%EE%EB");  // "бол"
         EXPECT_NE(a.body.find("<tr><td>" + c + "</td><td>Большой</td><td>код</td></tr>"), std::string::npos) << a.body;
 
         // A code sent is converted as a 32-bit integer, as before.
