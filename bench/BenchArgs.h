@@ -119,9 +119,10 @@ public:
     // "velmor-desktop" makes $TMPDIR/velmor-desktop-XXXXXX.
     explicit ScratchFolder(const std::string& prefix) : owner_(::getpid()) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/" + prefix + "-XXXXXX";
+        const std::string base = tmp && *tmp ? tmp : "/tmp";
+        std::string pattern = base + "/" + prefix + "-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
-            std::fprintf(stderr, "cannot make a scratch folder %s: %s\n", pattern.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "cannot make a scratch folder in %s: %s\n", base.c_str(), std::strerror(errno));
             std::exit(1);
         }
         path_ = pattern;

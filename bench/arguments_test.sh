@@ -94,7 +94,7 @@ missing_tmp() {
     (cd "$work" && TMPDIR=$work/missing QT_QPA_PLATFORM=offscreen timeout 60 "$benches/$name" "$@" >"$work/out" 2>"$work/err")
     local status=$?
     [ $status -ne 0 ] && [ $status -ne 124 ] || fail "$name $* under a missing TMPDIR: status $status"
-    grep -q "$work/missing/" "$work/err" || fail "$name $* under a missing TMPDIR: $(head -c 300 "$work/err")"
+    grep -q "in $work/missing:" "$work/err" || fail "$name $* under a missing TMPDIR: $(head -c 300 "$work/err")"
 }
 missing_tmp auth_rss_bench 1 same
 missing_tmp db_bench
