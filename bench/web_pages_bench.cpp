@@ -35,6 +35,7 @@
 #include "Loopback.h"
 #include "ProcStatus.h"
 #include "access/AccessControl.h"
+#include "platform/db/Heap.h"
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
@@ -77,6 +78,8 @@ bool Prepare(const std::string& source, const std::string& target, long long mov
     }
     sqlite3_finalize(q);
     const long long step = movements > 0 && all > movements ? all / movements : 1;
+    // The triggers of every copied row would otherwise give the heap's top back and fault it in again.
+    const db::KeepHeapTop keep;
     ok = ok && Run(db, "BEGIN") &&
          Run(db, "INSERT INTO STORAGE SELECT * FROM src.STORAGE") && Run(db, "INSERT INTO WARNCLASS SELECT * FROM src.WARNCLASS") &&
          Run(db, "INSERT INTO REACTIV SELECT * FROM src.REACTIV") &&

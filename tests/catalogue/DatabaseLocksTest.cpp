@@ -41,6 +41,17 @@ int LocksHeldOn(const std::string& path) {
     return count;
 }
 
+// Runs the sqlite3 client as another process on the database; its output.
+std::string OtherProcess(const std::string& database, const std::string& sql) {
+    FILE* out = ::popen(("sqlite3 '" + database + "' \"" + sql + "\" 2>&1").c_str(), "r");
+    if (!out) return "popen failed";
+    std::string text;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+    const int status = ::pclose(out);
+    return status == 0 ? text : "sqlite3 failed: " + text;
+}
+
 class DatabaseLocks : public ProgramFixture {
 protected:
     CatalogueDb catalogue{CatalogueDb::Empty};
@@ -102,7 +113,7 @@ TEST_F(DatabaseLocks, EveryFileDialogLeavesTheEnginesLocksAndTheOthersSeeTheProg
     dialogs.realFileDialogs = false;
 
     // Another program writes and leaves; with our locks in place it leaves the log to us.
-    EXPECT_EQ(catalogue.OtherProcess("INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) "
+    EXPECT_EQ(OtherProcess(database, "INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) "
                                      "VALUES (900,34,1,1,'2026-01-01 00:00:00','other')"),
               "");
     EXPECT_TRUE(std::filesystem::exists(database + "-wal")) << "the other program took the catalogue for unused";
@@ -116,7 +127,7 @@ TEST_F(DatabaseLocks, EveryFileDialogLeavesTheEnginesLocksAndTheOthersSeeTheProg
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().text;
 
     // A third program sees both movements and the stock change.
-    EXPECT_EQ(catalogue.OtherProcess("SELECT group_concat(BS_comment, ',') FROM (SELECT BS_comment FROM BALANSE "
+    EXPECT_EQ(OtherProcess(database, "SELECT group_concat(BS_comment, ',') FROM (SELECT BS_comment FROM BALANSE "
                                      "ORDER BY rowid); SELECT R_current_quant FROM REACTIV WHERE R_code=34"),
               "other,ours\n95.0\n");
     EXPECT_GT(LocksHeldOn(database), 0);

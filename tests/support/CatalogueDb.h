@@ -1,7 +1,6 @@
 #pragma once
 // A program folder holding an empty catalogue (the schema the build makes) under the alias "TEST",
 // or a copy of the default database under "VELMOR".
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -38,16 +37,6 @@ public:
         q.SQL.Add(sql);
         q.Open();
         return q.Fields(0).AsString();
-    }
-    // Runs statements with the sqlite3 client, another process, on the catalogue's file; its output.
-    std::string OtherProcess(const std::string& sql) const {
-        FILE* out = ::popen(("sqlite3 '" + folder_.file("catalogue.sqlite") + "' \"" + sql + "\" 2>&1").c_str(), "r");
-        if (!out) return "popen failed";
-        std::string text;
-        char buf[256];
-        while (size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
-        const int status = ::pclose(out);
-        return status == 0 ? text : "sqlite3 failed: " + text;
     }
     const TempFolder& Folder() const { return folder_; }
 
