@@ -1,6 +1,7 @@
 #include "reports/ItemNames.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <charconv>
@@ -18,6 +19,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "support/CatalogueDb.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -153,6 +155,21 @@ void OnAnotherConnection(const CatalogueDb& catalogue, const std::string& sql) {
     EXPECT_EQ(error, "") << sql;
 }
 
+// Runs a statement in another process, on a connection of its own, as another program would.
+void InAnotherProcess(const CatalogueDb& catalogue, const std::string& sql) {
+    const std::string path = catalogue.Folder().file("catalogue.sqlite");
+    EXPECT_EQ(RunInChild([&] {
+                  sqlite3* db = nullptr;
+                  const bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                                  sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
+                                  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+                  sqlite3_close(db);
+                  return ok ? 0 : 1;
+              }),
+              0)
+        << sql;
+}
+
 TEST_F(ItemNamesTest, KeptAcrossTheProgramsMovements) {
     catalogue.Exec("INSERT INTO REACTIV (R_code,R_name,R_comment,is_equipment,R_current_quant) "
                    "VALUES (1,'one','c1',0,5),(2,'two','c2',1,5)");
@@ -181,7 +198,7 @@ TEST_F(ItemNamesTest, EveryOtherCommitShowsOnTheNextRead) {
     } writers[] = {
         {"the SQL console, on the connection that stored the movement", [&](const std::string& sql) { db.Exec(sql); }},
         {"another connection", [&](const std::string& sql) { OnAnotherConnection(db, sql); }},
-        {"another process", [&](const std::string& sql) { EXPECT_EQ(db.OtherProcess(sql), ""); }},
+        {"another process", [&](const std::string& sql) { InAnotherProcess(db, sql); }},
     };
     const struct {
         const char* what;
@@ -240,11 +257,11 @@ TEST_F(ItemNamesTest, AMovementAmongOtherCommitsKeepsNoOldName) {
         std::function<void()> between;  // after the movement's commit, before it is accounted for
     } cases[] = {
         {"a rename by another process before the movement",
-         [&] { EXPECT_EQ(db.OtherProcess("UPDATE REACTIV SET R_name='renamed' WHERE R_code=1"), ""); }, [] {}},
+         [&] { InAnotherProcess(db, "UPDATE REACTIV SET R_name='renamed' WHERE R_code=1"); }, [] {}},
         {"a rename on another connection before the movement",
          [&] { OnAnotherConnection(db, "UPDATE REACTIV SET R_name='renamed' WHERE R_code=1"); }, [] {}},
         {"a rename by another process between the movement's commit and its account", [] {},
-         [&] { EXPECT_EQ(db.OtherProcess("UPDATE REACTIV SET R_name='renamed' WHERE R_code=1"), ""); }},
+         [&] { InAnotherProcess(db, "UPDATE REACTIV SET R_name='renamed' WHERE R_code=1"); }},
         {"a rename on another connection between the movement's commit and its account", [] {},
          [&] { OnAnotherConnection(db, "UPDATE REACTIV SET R_name='renamed' WHERE R_code=1"); }},
         {"a trigger that renames with the movement",
