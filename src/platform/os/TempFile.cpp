@@ -191,10 +191,12 @@ bool TempFile::MoveTo(const std::string& path) {
     const std::string target = NativePath(path);
     const mode_t mode = 0644 & ~CurrentUmask();
     if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return false;
-    if (!(linkable_ && Place(fd_, target))) {
-        // Linked nowhere: the target lies on another file system, or this file can take no name.
-        if (linkable_ && errno != EXDEV) return false;
-        if (!CopyTo(fd_, target, mode)) return false;
+    if (!linkable_ || !Place(fd_, target)) {
+        // Linked nowhere: the target lies on another file system, or this file can take no name. A file
+        // without a name that was given one and lost it again can take none any more: later moves copy.
+        const bool failed = linkable_ && errno != EXDEV;
+        linkable_ = false;
+        if (failed || !CopyTo(fd_, target, mode)) return false;
     }
     ::close(fd_);
     fd_ = -1;
