@@ -1,15 +1,24 @@
 #include "reports/ReportFile.h"
 
 #include "platform/Exception.h"
+#include "platform/os/Os.h"
 
 namespace reports {
+namespace {
+
+[[noreturn]] void TemporaryFolderFailed(const os::TempFile& file) {
+    throw Exception("Не удалось подготовить отчет во временной папке \"" + file.Folder() + "\" (" +
+                    os::LastErrorText() + ").");
+}
+
+}  // namespace
 
 ReportFile::ReportFile() {
-    if (!file_.Created()) throw Exception("Cannot create file \"" + file_.Path() + "\". " + os::LastErrorText());
+    if (!file_.Created()) TemporaryFolderFailed(file_);
 }
 
 void ReportFile::Flush() {
-    if (!file_.Write(text)) throw Exception("Cannot write file \"" + file_.Path() + "\". " + os::LastErrorText());
+    if (!file_.Write(text)) TemporaryFolderFailed(file_);
     text.clear();
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/os/Os.h"
+#include "platform/os/TempFile.h"
 
 namespace reports {
 
@@ -24,10 +24,12 @@ protected:
 };
 
 // A page written into a temporary file as it is made, so a page of any length holds one piece in
-// memory. A page never saved leaves no file behind.
+// memory. The file has no name until the page is saved: a page never saved, however the program
+// ends, leaves nothing behind.
 class ReportFile : public PageOut {
 public:
-    // Raises Exception naming the temporary file and the system's reason when it cannot be made.
+    // Raises Exception naming the temporary folder and the system's reason when the file cannot be
+    // made there; so does a failed write into it.
     ReportFile();
     // Writes the rest of the page and moves the file to the path, replacing a file there. A failure raises
     // Exception naming the path and the system's reason; nothing is then left at the path but the file

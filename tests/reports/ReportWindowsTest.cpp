@@ -3,19 +3,32 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "access/AccessControl.h"
 #include "catalogue/CatalogueWindows.h"
 #include "catalogue/searchinfo.h"
 #include "platform/os/Os.h"
 #include "platform/text/StringList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/TestHooks.h"
 #include "ReportFixture.h"
 #include "settings/SettingsStore.h"
@@ -251,7 +264,6 @@ TEST_F(ReportWindows, FailuresReachTheErrorBoxAndLeaveTheWindowOpen) {
         size_t dialogsShown;
     };
     const std::string unwritable = catalogue.Folder().file("missing/report.htm");
-    const std::string noSuchFolder = temps.path() + "/missing";
     // A temporary folder on another file system than the destination's, where one is at hand.
     std::optional<TemporaryFolder> elsewhere;
     const Case cases[] = {
@@ -263,13 +275,11 @@ TEST_F(ReportWindows, FailuresReachTheErrorBoxAndLeaveTheWindowOpen) {
              dialogs.files.push_back(unwritable);
          },
          "Cannot create file \"" + unwritable + "\". Нет такого файла или каталога", 1},
-        {"a temporary folder that takes no file",
+        {"a failing query",
          [&] {
              elsewhere.reset();
-             ::setenv("TMPDIR", noSuchFolder.c_str(), 1);
+             catalogue.Exec("DROP TABLE BALANSE");
          },
-         "Cannot create file \"" + noSuchFolder + "/velmor-XXXXXX\". Нет такого файла или каталога", 0},
-        {"a failing query", [&] { ::setenv("TMPDIR", temps.path().c_str(), 1); catalogue.Exec("DROP TABLE BALANSE"); },
          "no such table: BALANSE", 0},
     };
     for (const Case& c : cases) {
@@ -293,6 +303,143 @@ TEST_F(ReportWindows, FailuresReachTheErrorBoxAndLeaveTheWindowOpen) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(catalogue.Folder().file("missing")));
+}
+
+// A temporary folder that takes no file, or no more of the page: the default error box, in Russian,
+// names the folder and the system's reason; no dialog for a page never made, and nothing is saved.
+TEST_F(ReportWindows, ATemporaryFolderThatTakesNoPageGivesTheDefaultBoxInRussian) {
+    ui::Application::SetTitle("VELMOR 1.1");
+    Item(7, "Спирт", "", false, 10, 4);
+    catalogue.Exec("WITH RECURSIVE n(m) AS (SELECT 1 UNION ALL SELECT m+1 FROM n WHERE m<3000) "
+                   "INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date) "
+                   "SELECT m, 7, 0, 1, '2026-03-02 10:00:00' FROM n");
+    const std::string missing = temps.path() + "/missing";
+    const auto inFolder = [](const std::string& folder, const std::string& reason) {
+        return "Не удалось подготовить отчет во временной папке \"" + folder + "\" (" + reason + ").";
+    };
+    // Files above 64 KiB refused, as by a full disk; the report's page is larger.
+    const rlimit small{64 << 10, RLIM_INFINITY};
+    rlimit normal{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &normal), 0);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct {
+        const char* name;
+        ui::Form& window;
+        std::function<void()> click;
+        bool sizeLimit;
+        std::string error;
+    } cases[] = {
+        {"report, no folder", report, [&] { ChoosePeriod(); ui::test::Click(report.Button1); }, false,
+         inFolder(missing, "Нет такого файла или каталога")},
+        {"chart, no folder", report,
+         [&] {
+             ChoosePeriod();
+             report.PageControl1.SetActivePage(report.TabSheet2);
+             ui::test::Click(report.Button2);
+             report.PageControl1.SetActivePage(report.TabSheet1);
+         },
+         false, inFolder(missing, "Нет такого файла или каталога")},
+        {"plan, no folder", plan, [&] { ui::test::Click(plan.Button1); }, false,
+         inFolder(missing, "Нет такого файла или каталога")},
+        {"report, no room", report, [&] { ChoosePeriod(); ui::test::Click(report.Button1); }, true,
+         inFolder(temps.path(), "Файл слишком велик")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.boxes.clear();
+        dialogs.fileDialogs.clear();
+        dialogs.files.push_back(catalogue.Folder().file("page.htm"));
+        ::setenv("TMPDIR", c.sizeLimit ? temps.path().c_str() : missing.c_str(), 1);
+        EXPECT_FALSE(RunModal(c.window, [&] {
+            if (c.sizeLimit) ::setrlimit(RLIMIT_FSIZE, &small);
+            c.click();
+            ::setrlimit(RLIMIT_FSIZE, &normal);
+        }));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, c.error);
+        EXPECT_EQ(dialogs.boxes[0].caption, "VELMOR 1.1");
+        EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Error);
+        EXPECT_FALSE(std::filesystem::exists(catalogue.Folder().file("page.htm")));
+        dialogs.files.clear();
+    }
+    ::setenv("TMPDIR", temps.path().c_str(), 1);
+}
+
+// A report made by a program that is ended with SIGKILL while it writes its page, or while its save
+// dialog is up, leaves nothing in the temporary folder (on tmpfs and on the disk) nor where pages go.
+TEST_F(ReportWindows, AReportEndedByACrashLeavesNothingBehind) {
+    Item(7, "Спирт", "", false);
+    catalogue.Exec("WITH RECURSIVE n(m) AS (SELECT 1 UNION ALL SELECT m+1 FROM n WHERE m<30000) "
+                   "INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date) "
+                   "SELECT m, 7, 0, 1.25, datetime('2026-03-02 00:00:00','+'||m||' minutes') FROM n");
+    const auto names = [](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> programFolder = names(catalogue.Folder().path());
+    // The windowing library's own runtime folder, which it would otherwise make in the temporary folder.
+    const TemporaryFolder runtime;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env.emplace_back(*e);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.path());
+    for (const bool inDialog : {false, true})
+        for (const char* parent : {"/dev/shm", VELMOR_BINARY_DIR}) {
+            SCOPED_TRACE(std::string(inDialog ? "save dialog up" : "page half written") + ", temporary folder in " + parent);
+            const TemporaryFolder tmp(parent);
+            int said[2];
+            ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, said[1], 3);
+            std::string program = REPORT_CRASH_CHILD;
+            std::string folder = catalogue.Folder().path();
+            char* argv[] = {program.data(), folder.data(), nullptr};
+            std::vector<std::string> childEnv = env;
+            childEnv.push_back("TMPDIR=" + tmp.path());
+            std::vector<char*> envp;
+            for (std::string& e : childEnv)
+                if (e.rfind("TMPDIR=", 0) != 0 || &e == &childEnv.back()) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            pid_t child = 0;
+            ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            ::close(said[1]);
+            // The dialog's word, within the limit of the wait.
+            const auto dialogUp = [&](int waitMs) {
+                pollfd p{said[0], POLLIN, 0};
+                char word = 0;
+                return ::poll(&p, 1, waitMs) == 1 && ::read(said[0], &word, 1) == 1 && word == 'd';
+            };
+            if (inDialog) {
+                EXPECT_TRUE(dialogUp(60000)) << "the save dialog never came up";
+            } else {
+                // The page's file: a descriptor of the child's into the temporary folder, with part of the page.
+                const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+                bool writing = false;
+                for (int i = 0; i < 200000 && !writing; ++i) {
+                    std::error_code ec;
+                    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+                        struct stat st {};
+                        const std::string to = std::filesystem::read_symlink(fd.path(), ec).string();
+                        if (!ec && to.rfind(tmp.path() + "/", 0) == 0 && ::stat(fd.path().c_str(), &st) == 0 && st.st_size > 0)
+                            writing = true;
+                    }
+                    if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                EXPECT_TRUE(writing) << "the page was never seen being written";
+                EXPECT_FALSE(dialogUp(0)) << "the page was whole before the kill";
+            }
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ::close(said[0]);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            EXPECT_EQ(tmp.Files(), std::vector<std::string>());
+            EXPECT_EQ(names(catalogue.Folder().path()), programFolder);
+        }
 }
 
 TEST_F(ReportWindows, ALongReportIsWrittenAsItIsMadeAndSavedByteForByte) {

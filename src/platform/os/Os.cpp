@@ -15,14 +15,48 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
+#include "platform/os/FileIo.h"
 #include "platform/os/HeldFiles.h"
 #include "platform/text/Codepage.h"
 
 namespace os {
+
+namespace detail {
+
+bool WriteAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool Refused(const std::string& path) {
+    if (!IsHeldFile(path)) return false;
+    errno = EBUSY;
+    return true;
+}
+
+std::string BesideName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+}
+
+}  // namespace detail
+
+using detail::BesideName;
+using detail::Fd;
+using detail::Refused;
+using detail::WriteAll;
+
 namespace {
 
 std::mutex g_stateMutex;
@@ -41,20 +75,6 @@ std::string ExecutableFolder() {
     return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
-// Writes everything, resuming after interrupted and partial writes; false (errno set) on failure.
-bool WriteAll(int fd, std::string_view data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Closes the file; a close failure counts only when the writes went well.
 bool CloseAfter(int fd, bool ok, int& saved) {
     saved = errno;
@@ -64,38 +84,6 @@ bool CloseAfter(int fd, bool ok, int& saved) {
     }
     return ok;
 }
-
-// Refuses the names of the database engine's open files: a descriptor of ours, once closed, would
-// drop its locks. The file actually opened is checked again by its identity.
-bool Refused(const std::string& path) {
-    if (!IsHeldFile(path)) return false;
-    errno = EBUSY;
-    return true;
-}
-
-// A descriptor closed on every path; closing keeps errno for the caller.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ < 0) return;
-        const int saved = errno;
-        ::close(fd_);
-        errno = saved;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so that a failing close counts as a failed write.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Follows the links that the last part of a name makes, to the name of the file they lead to, which
 // need not exist yet. A loop stops after as many steps as the system allows; opening it then fails.
@@ -215,47 +203,6 @@ bool ReplaceLocked(int folder, const std::string& target, std::string_view conte
     }
     // The rename reaches the disk with the folder; some file systems cannot flush a folder (EINVAL).
     return ::fsync(folder) == 0 || errno == EINVAL;
-}
-
-// A unique name beside a file for a write that is renamed over it when complete.
-std::string BesideName(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    return target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-}
-
-// The process's file mode creation mask, read without changing it.
-mode_t CurrentUmask() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    return 022;
-}
-
-// Copies the whole of one open file into a new file beside the target and renames it over the target;
-// false (errno set) with nothing left beside it on failure.
-bool CopyOver(int from, const std::string& target, mode_t mode) {
-    const std::string tmp = BesideName(target);
-    Fd to(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (to.get() < 0) return false;
-    bool ok = ::fchmod(to.get(), mode) == 0;
-    std::vector<char> buffer(1 << 20);
-    for (off_t at = 0; ok;) {
-        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = WriteAll(to.get(), std::string_view(buffer.data(), static_cast<size_t>(n)));
-        at += n;
-    }
-    ok = ok && ::fsync(to.get()) == 0 && to.Close() && ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const int saved = errno;
-        ::unlink(tmp.c_str());
-        errno = saved;
-    }
-    return ok;
 }
 
 }  // namespace
@@ -486,40 +433,6 @@ bool AppendLinesToFile(const std::string& path, std::string_view lines) {
     ok = CloseAfter(fd, ok, saved);
     errno = saved;
     return ok;
-}
-
-TempFile::TempFile() {
-    const char* folder = std::getenv("TMPDIR");
-    const std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/velmor-XXXXXX";
-    native_ = pattern;
-    fd_ = ::mkostemp(native_.data(), O_CLOEXEC);
-    if (fd_ < 0) native_ = pattern;
-}
-
-TempFile::~TempFile() {
-    if (fd_ < 0) return;
-    const int saved = errno;
-    ::unlink(native_.c_str());
-    ::close(fd_);
-    errno = saved;
-}
-
-std::string TempFile::Path() const { return text::FromUtf8(native_); }
-
-bool TempFile::Write(std::string_view data) { return WriteAll(fd_, data); }
-
-bool TempFile::MoveTo(const std::string& path) {
-    if (Refused(path)) return false;
-    const std::string target = NativePath(path);
-    const mode_t mode = 0644 & ~CurrentUmask();
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return false;
-    if (::rename(native_.c_str(), target.c_str()) != 0) {
-        if (errno != EXDEV || !CopyOver(fd_, target, mode)) return false;
-        ::unlink(native_.c_str());
-    }
-    ::close(fd_);
-    fd_ = -1;
-    return true;
 }
 
 }  // namespace os

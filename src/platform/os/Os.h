@@ -104,33 +104,6 @@ bool CreateNewFile(const std::string& path, std::string_view content);
 // anything twice.
 bool AppendLinesToFile(const std::string& path, std::string_view lines);
 
-// A file of its own in the system's temporary folder ($TMPDIR, else /tmp) for something written before
-// its place is known: made under a name no other file has, readable and writable by its owner only, and
-// removed when the object ends unless it has been moved to its place.
-class TempFile {
-public:
-    TempFile();
-    ~TempFile();
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    // False (errno set) when the file could not be made.
-    bool Created() const { return fd_ >= 0; }
-    // Its name; where it could not be made, the pattern of the name in its folder.
-    std::string Path() const;
-    // Appends the data; false (errno set) on failure.
-    bool Write(std::string_view data);
-    // Moves the file to the path, replacing a file there, with the mode a newly created file gets: renamed
-    // where both lie on one file system, else copied beside the path and renamed over it, then removed.
-    // Returns false (errno set) on failure: nothing half written is left at the path, an earlier file
-    // there stays whole, and this file stays until the object ends.
-    bool MoveTo(const std::string& path);
-
-private:
-    std::string native_;
-    int fd_ = -1;
-};
-
 namespace test {
 // From this call on, Sleep hands its milliseconds to the hook and returns instead of waiting; an empty
 // hook makes it wait again. Returns the hook it replaces. Sleep may run on any thread meanwhile.
