@@ -18,7 +18,7 @@ packages=(
   xvfb imagemagick xdotool x11-utils
   qt6-translations-l10n
   locales
-  openbox trayer
+  openbox icewm trayer
   libxcb1-dev
 )
 

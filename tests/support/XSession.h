@@ -1,13 +1,17 @@
 #pragma once
-// A private X display, with the openbox window manager where a test wants one, for tests that run the
-// program under a real X server and look at its windows with the X tools.
+// A private X display, with a window manager (openbox unless the test names another) where a test
+// wants one, for tests that run the program under a real X server and look at its windows with the
+// X tools.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -75,18 +79,21 @@ bool Eventually(F done, std::chrono::seconds limit = std::chrono::seconds(30)) {
     return true;
 }
 
-// Xvfb on a free display number, managed by openbox unless the test runs without a window manager.
+// Xvfb on a free display number, managed by openbox (or the window manager named) unless the test
+// runs without a window manager.
 class Display {
 public:
     // The tools that are missing, empty when the session can run.
-    static std::string Missing() {
+    static std::string Missing(const std::string& manager = "openbox") {
         std::string missing;
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"})
-            if (!Installed(tool)) missing += std::string(missing.empty() ? "" : ", ") + tool;
+        for (const std::string tool : {std::string("Xvfb"), manager, std::string("xdotool"), std::string("xprop"),
+                                       std::string("xwininfo")})
+            if (!Installed(tool.c_str())) missing += (missing.empty() ? "" : ", ") + tool;
         return missing;
     }
 
-    explicit Display(const std::string& screen = "1280x1024x24", bool windowManager = true) {
+    explicit Display(const std::string& screen = "1280x1024x24", bool windowManager = true,
+                     const std::string& manager = "openbox") {
         // The server takes a free display number itself and writes it once it is ready, so tests
         // running side by side never share one.
         int ready[2];
@@ -104,11 +111,12 @@ public:
             ready_ = true;
             return;
         }
-        manager_.emplace(std::vector<std::string>{"openbox"}, std::vector<std::string>{Env()});
+        manager_.emplace(std::vector<std::string>{manager}, std::vector<std::string>{Env()});
         ready_ = Eventually([&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
     }
 
     bool Ready() const { return ready_; }
+    const std::string& Name() const { return name_; }
     std::string Env() const { return "DISPLAY=" + name_; }
     // Runs an X tool on this display.
     std::string Run(const std::string& command) const { return Output(Env() + " " + command); }
@@ -117,6 +125,15 @@ public:
     std::string Window(const std::string& title) const {
         const std::string ids = Run("xdotool search --onlyvisible --name '" + title + "'");
         return ids.substr(0, ids.find('\n'));
+    }
+    // The window that has the keyboard, and the one the window manager calls active.
+    std::string Focused() const {
+        const std::string id = Run("xdotool getwindowfocus");
+        return id.substr(0, id.find('\n'));
+    }
+    std::string Active() const {
+        const std::string id = Run("xdotool getactivewindow");
+        return id.substr(0, id.find('\n'));
     }
     std::string Property(const std::string& window, const std::string& name) const {
         return Run("xprop -id " + window + " " + name);
@@ -137,6 +154,122 @@ private:
     std::optional<Process> server_;
     std::optional<Process> manager_;
     bool ready_ = false;
+};
+
+// Every place and size that the windows right under the root (a window manager's frames) take while
+// they are mapped, watched from the moment this is made: a window that appears once, in place, has
+// one geometry for each showing.
+class FrameWatch {
+public:
+    // Outer place and size.
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Geometry&) const = default;
+        std::string Text() const {
+            return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                   std::to_string(y);
+        }
+    };
+    // The geometries of each showing of a frame, the one it was mapped with first.
+    using Showings = std::vector<std::vector<Geometry>>;
+
+    explicit FrameWatch(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(c_)) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
+    }
+    ~FrameWatch() { xcb_disconnect(c_); }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    bool Ready() const { return root_ != 0; }
+
+    // Every frame shown so far, by its id, with its showings.
+    std::map<uint32_t, Showings> Shown() {
+        Read();
+        std::map<uint32_t, Showings> shown;
+        for (const auto& [id, frame] : frames_)
+            if (!frame.showings.empty()) shown[id] = frame.showings;
+        return shown;
+    }
+    // The frame that holds a window (its id as xdotool writes it); 0 when it has none.
+    uint32_t FrameOf(const std::string& window) const {
+        uint32_t id = static_cast<uint32_t>(std::stoul(window));
+        for (;;) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, id), nullptr);
+            if (!tree) return 0;
+            const uint32_t parent = tree->parent;
+            std::free(tree);
+            if (parent == root_) return id;
+            id = parent;
+        }
+    }
+
+private:
+    struct Frame {
+        Geometry now;
+        bool mapped = false;
+        Showings showings;
+    };
+
+    // The size with the window's X border, which some window managers draw their frame's edge with.
+    static Geometry Outer(int x, int y, int width, int height, int border) {
+        return {x, y, width + 2 * border, height + 2 * border};
+    }
+
+    void Read() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            Take(*event);
+            std::free(event);
+        }
+    }
+
+    void Take(const xcb_generic_event_t& event) {
+        switch (event.response_type & ~0x80) {
+        case XCB_CREATE_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+            if (e.parent == root_) frames_[e.window] = Frame{Outer(e.x, e.y, e.width, e.height, e.border_width)};
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            if (e.event != root_ || !frames_.count(e.window)) break;
+            Frame& f = frames_[e.window];
+            f.now = Outer(e.x, e.y, e.width, e.height, e.border_width);
+            if (f.mapped && !(f.showings.back().back() == f.now)) f.showings.back().push_back(f.now);
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+            if (e.event != root_ || !frames_.count(e.window)) break;
+            Frame& f = frames_[e.window];
+            f.mapped = true;
+            f.showings.push_back({f.now});
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+            if (e.event == root_ && frames_.count(e.window)) frames_[e.window].mapped = false;
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            // A window taken into a frame is no frame itself; one given back to the root is again.
+            const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+            if (e.event != root_) break;
+            if (e.parent == root_) frames_[e.window] = Frame{{e.x, e.y, 0, 0}};
+            else frames_.erase(e.window);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    std::map<uint32_t, Frame> frames_;
 };
 
 }  // namespace xsession

@@ -18,6 +18,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/TestHooks.h"
+#include "platform/ui/WindowManager.h"
 
 namespace ui {
 
@@ -80,7 +81,8 @@ QWidget* ParentFor(const Form* owner) {
 }
 
 int ShowRealBox(const Form* owner, const std::string& text, const std::string& caption, unsigned flags) {
-    QMessageBox box(ParentFor(owner));
+    const QPointer<QWidget> opener = ParentFor(owner);
+    QMessageBox box(opener);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(Q(caption));
     box.setTextFormat(Qt::PlainText);
@@ -126,6 +128,7 @@ int ShowRealBox(const Form* owner, const std::string& text, const std::string& c
                       1, grid->columnCount());
     detail::ModalScope scope([&box] { box.done(0); });
     box.exec();
+    detail::ReturnFocus(opener);
     for (const auto& [button, id] : answers)
         if (box.clickedButton() == button) return id;
     return IDCANCEL;
@@ -210,7 +213,8 @@ bool FileDialog::Execute() {
         return true;
     }
     NameOnlyIconProvider icons;  // outlives the dialog, whose model asks it from a thread of its own
-    QFileDialog dialog(ParentFor(nullptr));
+    const QPointer<QWidget> opener = ParentFor(nullptr);
+    QFileDialog dialog(opener);
     dialog.setIconProvider(&icons);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -226,7 +230,9 @@ bool FileDialog::Execute() {
     if (!g_lastFolder.empty()) dialog.setDirectory(Q(g_lastFolder));
     if (!d_->fileName.empty()) dialog.selectFile(Q(d_->fileName));
     detail::ModalScope scope([&dialog] { dialog.reject(); });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    detail::ReturnFocus(opener);
+    if (!chosen) return false;
     d_->fileName = S(dialog.selectedFiles().front());
     g_lastFolder = FolderOf(d_->fileName);
     return true;

@@ -20,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/TrayIcon.h"
+#include "platform/ui/WindowManager.h"
 
 namespace ui {
 
@@ -94,6 +95,13 @@ QMargins DesignedFrame(BorderStyle border) {
     case BorderStyle::Dialog: return {3, 22, 3, 3};
     }
     return {};
+}
+
+// Sizes the form by the window manager's frame, keeping an outer size given before it was known.
+void TakeFrame(FormImpl& f, QMargins frame) {
+    f.managerFrame = frame;
+    if (const std::optional<QSize> outer = std::exchange(f.outerSize, std::nullopt))
+        f.SetOuterSize(outer->width(), outer->height());
 }
 
 std::unique_ptr<Control::Impl> MakeForm() {
@@ -188,10 +196,9 @@ void FormImpl::NoteFrame() {
     if (!window || !widget->isVisible()) return;
     const QMargins frame = window->frameMargins();
     if (frame.isNull() || frame == managerFrame) return;
-    managerFrame = frame;
-    const std::optional<QSize> outer = std::exchange(outerSize, std::nullopt);
-    if (!outer) return;
-    SetOuterSize(outer->width(), outer->height());
+    const bool sized = outerSize.has_value();
+    TakeFrame(*this, frame);
+    if (!sized) return;
     // Placed again by the outer size: the position Qt holds while the window is being framed is
     // not yet where the window manager put it, and the resize would move the window there.
     if (position != Position::Designed) Place();
@@ -306,11 +313,16 @@ void Form::SetVisible(bool visible) {
     const bool place = !f.positioned && f.position != Position::Designed;
     f.positioned = true;
     f.shown = true;
+    // Framed before it is mapped, the form appears once, in place.
+    if (!f.managerFrame) {
+        window->winId();
+        if (const std::optional<QMargins> frame = detail::RequestFrame(*window->windowHandle())) TakeFrame(f, *frame);
+    }
+    if (place) f.Place();
     if (window->isMinimized()) window->showNormal();
     else window->show();
     window->windowHandle()->installEventFilter(window);
     f.NoteFrame();
-    if (place) f.Place();
     if (f.transparent) {
         window->setMask(detail::MaskOf(window->grab(), detail::ToQColor(f.transparentColor)));
     }
@@ -371,6 +383,7 @@ int Form::ShowModal() {
     f.loop = &loop;
     struct Restore {
         FormImpl& f;
+        QPointer<QWidget> owner;
         ~Restore() {
             f.loop = nullptr;
             f.shown = false;
@@ -379,8 +392,9 @@ int Form::ShowModal() {
             if (QWindow* window = f.widget->windowHandle()) window->setTransientParent(nullptr);
             f.modal = false;
             f.ApplyFlags();
+            detail::ReturnFocus(owner);
         }
-    } restore{f};
+    } restore{f, owner};
     detail::ModalScope scope([&loop] { loop.exit(); });
     SetVisible(true);
     for (int rounds = 0;;) {

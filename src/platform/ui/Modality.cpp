@@ -1,12 +1,14 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/WindowManager.h"
 
 namespace ui::detail {
 
@@ -38,6 +40,11 @@ QWidget* ModalOwner() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->windowType() == Qt::Window && Showing(window)) return window;
     return nullptr;
+}
+
+void ReturnFocus(QWidget* opener) {
+    if (!Showing(opener)) return;
+    if (QWindow* window = opener->windowHandle()) window->requestActivate();
 }
 
 void BringBackModal() {

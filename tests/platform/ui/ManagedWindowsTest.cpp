@@ -1,0 +1,141 @@
+// The program under each window manager it meets (openbox and icewm on Xvfb), driven with xdotool
+// and watched through the X server's own events: every window appears once, where and as large as it
+// stays, and when a box and the window that showed it close, the main window has the keyboard again
+// with its focused control. Skipped, with the reason, where the X tools are not installed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "access/AccessControl.h"
+#include "platform/os/Os.h"
+#include "platform/text/Codepage.h"
+#include "platform/text/StringList.h"
+#include "settings/SettingsStore.h"
+#include "support/CatalogueDb.h"
+#include "support/XSession.h"
+
+namespace {
+
+using xsession::Eventually;
+
+class ManagedWindows : public testing::TestWithParam<const char*> {
+protected:
+    std::unique_ptr<xsession::Display> x;
+    std::unique_ptr<xsession::FrameWatch> frames;
+    std::unique_ptr<CatalogueDb> catalogue;
+    std::unique_ptr<xsession::Process> program;
+    std::string main;
+
+    void SetUp() override {
+        if (const std::string missing = xsession::Display::Missing(GetParam()); !missing.empty())
+            GTEST_SKIP() << "no window manager can run here, not installed: " << missing;
+        x = std::make_unique<xsession::Display>("1280x1024x24", true, GetParam());
+        ASSERT_TRUE(x->Ready()) << "Xvfb with " << GetParam() << " did not start";
+        frames = std::make_unique<xsession::FrameWatch>(x->Name());
+        ASSERT_TRUE(frames->Ready());
+        catalogue = std::make_unique<CatalogueDb>(CatalogueDb::DefaultDatabase);
+        const std::string folder = catalogue->Folder().path();
+        std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor", folder + "/velmor");
+        ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(),
+                                        SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1)));
+        SettingsStore::SetWSState(false);
+        SettingsStore::SetAutoHideState(false);
+        SettingsStore::SetFullShowState(false);  // nothing moves the main window after it appears
+        SettingsStore::SetBDName(catalogue->Alias());
+        AccessControl::SetAccessType(2);  // the system password, "velmor": full access
+        program = std::make_unique<xsession::Process>(std::vector<std::string>{folder + "/velmor"},
+                                                      std::vector<std::string>{x->Env(), "QT_QPA_PLATFORM=xcb"});
+        ASSERT_TRUE(program->Started());
+        const std::string login = text::ToUtf8("Вход в");
+        ASSERT_TRUE(Eventually([&] { return !x->Window(login).empty() && x->Focused() == x->Window(login); }));
+        x->Run("xdotool type velmor");
+        x->Run("xdotool key Return");
+        const std::string result = text::ToUtf8("Результат авторизации");
+        ASSERT_TRUE(Eventually([&] { return !x->Window(result).empty() && x->Focused() == x->Window(result); }));
+        x->Run("xdotool key Return");
+        ASSERT_TRUE(Eventually([&] { return x->Window(login).empty(); })) << "logged in";
+        main = x->Window(text::ToUtf8("Каталог реактивов"));
+        ASSERT_FALSE(main.empty());
+    }
+
+    // Clicks a point of the window's own area.
+    void Click(const std::string& window, int left, int top) const {
+        int x0 = 0, y0 = 0;
+        std::istringstream info(x->Run("xwininfo -id " + window));
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("  Absolute upper-left X:", 0) == 0) x0 = std::stoi(line.substr(line.find(':') + 1));
+            if (line.rfind("  Absolute upper-left Y:", 0) == 0) y0 = std::stoi(line.substr(line.find(':') + 1));
+        }
+        x->Run("xdotool mousemove " + std::to_string(x0 + left) + " " + std::to_string(y0 + top) + " click 1");
+    }
+};
+
+TEST_P(ManagedWindows, EveryWindowAppearsOnceWhereAndAsLargeAsItStays) {
+    Click(main, 224, 57);  // the entry window's button
+    const std::string title = text::ToUtf8("Ввод сведений о приходе или расходе");
+    std::string entry;
+    ASSERT_TRUE(Eventually([&] { return !(entry = x->Window(title)).empty() && x->Focused() == entry; }));
+    // A window moved or resized after it appeared has done so by the time it has the keyboard; a short
+    // wait more catches one that moves late.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const auto shown = frames->Shown();
+    ASSERT_TRUE(shown.count(frames->FrameOf(entry))) << "the entry window's frame was seen mapped";
+    const xsession::FrameWatch::Geometry first = shown.at(frames->FrameOf(entry)).front().front();
+    EXPECT_EQ(std::to_string(first.width) + "x" + std::to_string(first.height), "473x504")
+        << "the entry window appeared with its outer size";
+    for (const auto& [frame, showings] : shown) {
+        for (const auto& geometries : showings) {
+            std::string path;
+            for (const auto& g : geometries) path += " " + g.Text();
+            EXPECT_EQ(geometries.size(), 1u) << "frame " << frame << " moved or resized while shown:" << path;
+        }
+    }
+}
+
+// Saving the purchase plan ends in the box "Выполнено!", after which the plan window closes. Enter
+// then presses the main window's focused button again; the window manager's own choice of a window
+// to activate falls on none now and then, so the round is repeated.
+TEST_P(ManagedWindows, AfterASaveAndItsBoxTheMainWindowHasTheKeyboardWithItsFocusedButton) {
+    const std::string planTitle = text::ToUtf8("Формирование плана по закупкам");
+    const std::string doneTitle = text::ToUtf8("Выполнено!");
+    const int rounds = 8;
+    for (int round = 0; round <= rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round == 0) Click(main, 224, 225);  // the purchase plan's button, which takes the focus
+        else x->Run("xdotool key Return");
+        std::string plan;
+        ASSERT_TRUE(Eventually([&] { return !(plan = x->Window(planTitle)).empty() && x->Focused() == plan; }))
+            << "the plan window opens";
+        if (round == rounds) break;
+
+        Click(plan, 412, 124);  // "Готово"
+        std::string dialog;
+        ASSERT_TRUE(Eventually([&] {
+            dialog = x->Focused();
+            return dialog != plan && x->TransientFor(dialog) == plan;
+        })) << "the save dialog opens over the plan window";
+        const std::string file = catalogue->Folder().path() + "/plan" + std::to_string(round) + ".htm";
+        x->Run("xdotool key ctrl+a");
+        x->Run("xdotool type '" + file + "'");
+        x->Run("xdotool key Return");
+        std::string box;
+        ASSERT_TRUE(Eventually([&] { return !(box = x->Window(doneTitle)).empty() && x->Focused() == box; }))
+            << "the box after the save";
+        EXPECT_TRUE(std::filesystem::exists(file));
+        x->Run("xdotool key Return");
+        ASSERT_TRUE(Eventually([&] { return x->Window(planTitle).empty(); })) << "the plan window closes";
+        ASSERT_TRUE(Eventually([&] { return x->Active() == main && x->Focused() == main; }, std::chrono::seconds(10)))
+            << "active: " << x->Active() << ", keyboard: " << x->Focused() << ", main window: " << main;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ManagedWindows, testing::Values("openbox", "icewm"));
+
+}  // namespace
