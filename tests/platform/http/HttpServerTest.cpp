@@ -320,9 +320,16 @@ TEST_F(HttpServerTest, AnswersExpectContinueBeforeTheBody) {
     EXPECT_EQ(Last().Param("a"), "1");
 
     // An HTTP/1.0 client knows no interim answer: it gets its answer alone.
-    const Answer old = httptest::Exchange(port,
-                                          "POST /old HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                                          "Content-Length: 3\r\nExpect: 100-continue\r\n\r\nb=2");
+    const int plain = httptest::Connect(port);
+    ASSERT_GE(plain, 0);
+    ASSERT_TRUE(httptest::SendAll(plain,
+                                  "POST /old HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                  "Content-Length: 3\r\nExpect: 100-continue\r\n\r\n"));
+    // Once another request is answered, the server has read the head alone.
+    ASSERT_EQ(httptest::Request(port, "GET", "/other").body, "doc:/other");
+    ASSERT_TRUE(httptest::SendAll(plain, "b=2"));
+    const Answer old = httptest::Parse(httptest::ReadAll(plain));
+    ::close(plain);
     EXPECT_EQ(old.statusLine, "HTTP/1.1 200 OK");
     EXPECT_EQ(old.body, "doc:/old");
 }
