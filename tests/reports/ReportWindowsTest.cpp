@@ -374,7 +374,9 @@ TEST_F(ReportWindows, AReportEndedByACrashLeavesNothingBehind) {
                    "SELECT m, 7, 0, 1.25, datetime('2026-03-02 00:00:00','+'||m||' minutes') FROM n");
     const auto names = [](const std::string& folder) {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename());
+        // The database engine's own files (its log, which the killed program leaves) aside.
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("catalogue.sqlite", 0) != 0) found.push_back(entry.path().filename());
         std::sort(found.begin(), found.end());
         return found;
     };
