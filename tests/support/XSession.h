@@ -86,7 +86,7 @@ public:
     // The tools that are missing, empty when the session can run.
     static std::string Missing(const std::string& manager = "openbox") {
         std::string missing;
-        for (const std::string tool : {std::string("Xvfb"), manager, std::string("xdotool"), std::string("xprop"),
+        for (const std::string& tool : {std::string("Xvfb"), manager, std::string("xdotool"), std::string("xprop"),
                                        std::string("xwininfo")})
             if (!Installed(tool.c_str())) missing += (missing.empty() ? "" : ", ") + tool;
         return missing;
@@ -195,9 +195,18 @@ public:
         return shown;
     }
     // The frame that holds a window (its id as xdotool writes it); 0 when it has none.
-    uint32_t FrameOf(const std::string& window) const {
-        uint32_t id = static_cast<uint32_t>(std::stoul(window));
+    uint32_t FrameOf(const std::string& window) const { return TopOf(static_cast<uint32_t>(std::stoul(window))); }
+
+private:
+    struct Frame {
+        Geometry now;
+        bool mapped = false;
+        Showings showings;
+    };
+
+    uint32_t TopOf(uint32_t id) const {
         for (;;) {
+            if (frames_.count(id)) return id;
             xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, id), nullptr);
             if (!tree) return 0;
             const uint32_t parent = tree->parent;
@@ -206,13 +215,6 @@ public:
             id = parent;
         }
     }
-
-private:
-    struct Frame {
-        Geometry now;
-        bool mapped = false;
-        Showings showings;
-    };
 
     // The size with the window's X border, which some window managers draw their frame's edge with.
     static Geometry Outer(int x, int y, int width, int height, int border) {
@@ -230,7 +232,7 @@ private:
         switch (event.response_type & ~0x80) {
         case XCB_CREATE_NOTIFY: {
             const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event);
-            if (e.parent == root_) frames_[e.window] = Frame{Outer(e.x, e.y, e.width, e.height, e.border_width)};
+            if (e.parent == root_) frames_[e.window] = Frame{Outer(e.x, e.y, e.width, e.height, e.border_width), false, {}};
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -258,7 +260,7 @@ private:
             // A window taken into a frame is no frame itself; one given back to the root is again.
             const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
             if (e.event != root_) break;
-            if (e.parent == root_) frames_[e.window] = Frame{{e.x, e.y, 0, 0}};
+            if (e.parent == root_) frames_[e.window] = Frame{{e.x, e.y, 0, 0}, false, {}};
             else frames_.erase(e.window);
             break;
         }

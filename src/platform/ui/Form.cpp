@@ -322,7 +322,10 @@ void Form::SetVisible(bool visible) {
     if (window->isMinimized()) window->showNormal();
     else window->show();
     window->windowHandle()->installEventFilter(window);
+    const QMargins assumed = f.Frame();
     f.NoteFrame();
+    // Where no window manager said beforehand, the form is centred again by the frame it was given.
+    if (place && f.Frame() != assumed) f.Place();
     if (f.transparent) {
         window->setMask(detail::MaskOf(window->grab(), detail::ToQColor(f.transparentColor)));
     }

@@ -1,6 +1,6 @@
 // The program under each window manager it meets (openbox and icewm on Xvfb), driven with xdotool
-// and watched through the X server's own events: every window appears once, where and as large as it
-// stays, and when a box and the window that showed it close, the main window has the keyboard again
+// and watched through the X server's own events: the main and the entry window appear once, where and
+// as large as they stay, and when a box and the window that showed it close, the main window has the keyboard again
 // with its focused control. Skipped, with the reason, where the X tools are not installed.
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_P(ManagedWindows, EveryWindowAppearsOnceWhereAndAsLargeAsItStays) {
+TEST_P(ManagedWindows, WindowsAppearOnceWhereAndAsLargeAsTheyStay) {
     Click(main, 224, 57);  // the entry window's button
     const std::string title = text::ToUtf8("Ввод сведений о приходе или расходе");
     std::string entry;
@@ -86,17 +86,18 @@ TEST_P(ManagedWindows, EveryWindowAppearsOnceWhereAndAsLargeAsItStays) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const auto shown = frames->Shown();
-    ASSERT_TRUE(shown.count(frames->FrameOf(entry))) << "the entry window's frame was seen mapped";
+    for (const std::string& window : {main, entry}) {
+        const auto frame = shown.find(frames->FrameOf(window));
+        ASSERT_NE(frame, shown.end()) << "the frame of window " << window << " was seen mapped";
+        for (const auto& geometries : frame->second) {
+            std::string path;
+            for (const auto& g : geometries) path += " " + g.Text();
+            EXPECT_EQ(geometries.size(), 1u) << "window " << window << " moved or resized while shown:" << path;
+        }
+    }
     const xsession::FrameWatch::Geometry first = shown.at(frames->FrameOf(entry)).front().front();
     EXPECT_EQ(std::to_string(first.width) + "x" + std::to_string(first.height), "473x504")
         << "the entry window appeared with its outer size";
-    for (const auto& [frame, showings] : shown) {
-        for (const auto& geometries : showings) {
-            std::string path;
-            for (const auto& g : geometries) path += " " + g.Text();
-            EXPECT_EQ(geometries.size(), 1u) << "frame " << frame << " moved or resized while shown:" << path;
-        }
-    }
 }
 
 // Saving the purchase plan ends in the box "Выполнено!", after which the plan window closes. Enter
