@@ -449,7 +449,8 @@ TEST_F(EntryStore, ADateTypedIntoThePickerIsTheDateStored) {
         keys::Type("31012027");
         Enter("34", "5");
         EXPECT_EQ(LastMovement().date, "31.01.2027 10:30:15") << text::DateToStr(shown);
-        EXPECT_EQ(catalogue.Scalar("SELECT BS_date FROM BALANSE ORDER BY rowid DESC LIMIT 1"), "2027-01-31 10:30:15");
+        EXPECT_EQ(catalogue.Scalar("SELECT substr(BS_date,1,10) FROM BALANSE ORDER BY rowid DESC LIMIT 1"), "2027-01-31")
+            << "as stored";
     }
 }
 

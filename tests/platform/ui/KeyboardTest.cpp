@@ -570,7 +570,9 @@ TEST(DateTimePicker, DigitsTypedGiveTheDateTypedOrLeaveTheValueAsItWas) {
         for (const char* k = c.keys; *k; ++k) {
             if (*k == '\x01') Stroke(Qt::Key_Home);
             else Stroke(Qt::Key_0 + (*k - '0'));
-            if (k == c.keys + 1) EXPECT_EQ(date.DateTime(), c.from + noon) << c.what << ": a date half typed is no value yet";
+            if (k == c.keys + 1) {
+                EXPECT_EQ(date.DateTime(), c.from + noon) << c.what << ": a date half typed is no value yet";
+            }
         }
         Stroke(Qt::Key_Tab);
         EXPECT_TRUE(after.Focused()) << c.what;
