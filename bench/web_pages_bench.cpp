@@ -1,6 +1,6 @@
 // Resident memory of the web server while several clients fetch the last-year consumption page at once:
 //
-//   web_pages_bench CATALOGUE [CLIENTS] [MOVEMENTS] [ROUNDS]
+//   web_pages_bench CATALOGUE [CLIENTS] [MOVEMENTS] [ROUNDS] [WRITER]
 //
 // CATALOGUE is one that build/db/velmor_dbgen makes (catalogue EMPTY OUT ITEMS YYYY-MM-DD); its items
 // are copied into a temporary program folder with about MOVEMENTS of its outgoing movements, picked by
@@ -10,8 +10,13 @@
 // and read the answers; the bench prints the resident memory before the round, its peak during the
 // round and the resident memory 3 s after the last answer, as growth over the figure before the first
 // round.
+// With WRITER (movements a second), two phases of 30 s follow: the CLIENTS clients fetch the page one
+// after another, calm and while a writer posts WRITER incoming movements a second over the web (which
+// leave the page as it was); for each the bench prints the pages per second, their median time and the
+// server's processor time per page (the process's, less the clients' and the writer's threads).
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +35,7 @@
 #include "Loopback.h"
 #include "ProcStatus.h"
 #include "access/AccessControl.h"
+#include "platform/db/Heap.h"
 #include "platform/http/HttpServer.h"
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
@@ -70,6 +78,8 @@ bool Prepare(const std::string& source, const std::string& target, long long mov
     }
     sqlite3_finalize(q);
     const long long step = movements > 0 && all > movements ? all / movements : 1;
+    // The triggers of every copied row would otherwise give the heap's top back and fault it in again.
+    const db::KeepHeapTop keep;
     ok = ok && Run(db, "BEGIN") &&
          Run(db, "INSERT INTO STORAGE SELECT * FROM src.STORAGE") && Run(db, "INSERT INTO WARNCLASS SELECT * FROM src.WARNCLASS") &&
          Run(db, "INSERT INTO REACTIV SELECT * FROM src.REACTIV") &&
@@ -107,6 +117,90 @@ long long Fetch(uint16_t port, std::string& head, uint64_t& digest) {
     return total;
 }
 
+// Processor time of the process or of the calling thread, in seconds.
+double CpuSeconds(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// An incoming movement of one unit into the item, as the entry page posts it; true when stored.
+bool PostMovement(uint16_t port, long long code) {
+    const int fd = bench::ConnectFrom(port, "127.0.0.2", 600);
+    if (fd < 0) return false;
+    const std::string body = "R_code=" + std::to_string(code) + "&is_rashod=False&BS_ioquant=1&BS_comment=bench";
+    const std::string request = "POST /vvod_exe.htm HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string answer;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return answer.find("добавлены") != std::string::npos;
+}
+
+struct Phase {
+    int pages = 0;
+    int differing = 0;  // pages whose digest is not the calm one, or that failed
+    double seconds = 0;
+    double serverCpu = 0;
+    double medianSeconds = 0;
+    int stored = 0;  // movements
+};
+
+// The clients fetch the page one after another for `span`, with a writer posting `rate` movements a
+// second over items 1 to `items` when the rate is above 0.
+Phase Throughput(uint16_t port, int clients, double rate, long long items, uint64_t digest) {
+    constexpr auto span = std::chrono::seconds(30);
+    Phase phase;
+    std::mutex lock;
+    std::vector<double> times;
+    double clientCpu = 0;
+    const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const auto t0 = Clock::now();
+    const auto end = t0 + span;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&] {
+            const double own = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            while (Clock::now() < end) {
+                const auto start = Clock::now();
+                std::string head;
+                uint64_t got = 0;
+                const bool same = Fetch(port, head, got) > 0 && got == digest;
+                const double took = std::chrono::duration<double>(Clock::now() - start).count();
+                std::lock_guard lk(lock);
+                ++phase.pages;
+                phase.differing += !same;
+                times.push_back(took);
+            }
+            std::lock_guard lk(lock);
+            clientCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - own;
+        });
+    if (rate > 0)
+        threads.emplace_back([&] {
+            const double own = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            int stored = 0;
+            for (long long n = 0;; ++n) {
+                const auto at = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / rate));
+                if (at >= end) break;
+                std::this_thread::sleep_until(at);
+                stored += PostMovement(port, n * 7919 % items + 1);
+            }
+            std::lock_guard lk(lock);
+            phase.stored = stored;
+            clientCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - own;
+        });
+    for (std::thread& t : threads) t.join();
+    phase.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    phase.serverCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - clientCpu;
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) phase.medianSeconds = times[times.size() / 2];
+    return phase;
+}
+
 // The peak resident size counts from here.
 void ResetPeak() {
     const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
@@ -119,13 +213,14 @@ void ResetPeak() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CATALOGUE [CLIENTS] [MOVEMENTS] [ROUNDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CATALOGUE [CLIENTS] [MOVEMENTS] [ROUNDS] [WRITER]\n", argv[0]);
         return 2;
     }
     const std::string source = std::filesystem::absolute(argv[1]).string();
     const int clients = argc > 2 ? std::atoi(argv[2]) : 8;
     const long long movements = argc > 3 ? std::atoll(argv[3]) : 0;
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 2;
+    const double writer = argc > 5 ? std::atof(argv[5]) : 0;
 
     char pattern[] = "/tmp/velmor-pages-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
@@ -152,6 +247,7 @@ int main(int argc, char** argv) {
 
     std::printf("%s: %s up to %s, %d clients\n", source.c_str(), counts.c_str(), lastDate.c_str(), clients);
     const long start = bench::ResidentKiB();
+    uint64_t digest = 0;
     for (int round = 1; round <= rounds; ++round) {
         const long before = bench::ResidentKiB();
         ResetPeak();
@@ -181,6 +277,25 @@ int main(int argc, char** argv) {
                     (before - start) / 1024.0, (peak - start) / 1024.0, (after - start) / 1024.0, start / 1024.0);
         if (!complete || lengths.front() < 100000) std::printf("the first answer begins: %s\n", heads.front().c_str());
         std::fflush(stdout);
+        digest = digests.front();
+    }
+    if (writer > 0) {
+        const long long items = std::atoll(counts.c_str());
+        Phase calm;
+        for (const double rate : {0.0, writer}) {
+            const Phase phase = Throughput(port, clients, rate, items, digest);
+            if (rate == 0) calm = phase;
+            const double perSecond = phase.pages / phase.seconds;
+            const double cpuPerPage = phase.pages ? phase.serverCpu / phase.pages : 0;
+            std::printf("%s: %d pages in %.1f s, %.2f pages/s (%.2f of calm), median %.2f s, server processor time "
+                        "%.3f s per page (%.2f of calm)%s",
+                        rate > 0 ? "with the writer" : "calm", phase.pages, phase.seconds, perSecond,
+                        perSecond / (calm.pages / calm.seconds), phase.medianSeconds, cpuPerPage,
+                        cpuPerPage / (calm.serverCpu / calm.pages), phase.differing ? ", some pages differ or failed" : "");
+            if (rate > 0) std::printf(", %d movements stored (%.1f a second)", phase.stored, phase.stored / phase.seconds);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
     }
     // What the shared names hold per item beyond their texts, as the page and the report window read them.
     for (const bool details : {false, true}) {
