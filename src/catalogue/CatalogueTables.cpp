@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
+#include "platform/db/LatestReader.h"
 #include "platform/db/Query.h"
 #include "platform/text/Codepage.h"
 
@@ -25,6 +26,8 @@ std::string NameSearchPattern(const std::string& typed) { return "%" + text::Low
 std::optional<StoredMovement> StoreMovement(const std::string& alias, const Movement& m) {
     db::Database database(alias);
     database.StartTransaction();
+    // A movement changes stocks and movements only: the names shared by the pages stay as they are.
+    db::QuietWrite quiet(alias);
     try {
         db::Query item;
         item.SetDatabaseName(alias);
@@ -65,6 +68,7 @@ std::optional<StoredMovement> StoreMovement(const std::string& alias, const Move
         write.ParamByName("date").SetAsDateTime(m.date);
         write.ParamByName("comment").SetAsString(m.comment);
         write.ExecSQL();
+        int64_t rows = write.RowsAffected();
 
         write.SQL.Clear();
         if (m.rule == ItemRule::CodeAndKindLastRow) {
@@ -76,7 +80,9 @@ std::optional<StoredMovement> StoreMovement(const std::string& alias, const Move
         }
         write.ParamByName("stock").SetAsCurrency(stored.newStock);
         write.ExecSQL();
+        rows += write.RowsAffected();
         database.Commit();
+        quiet.Committed(rows);
         return stored;
     } catch (...) {
         database.Rollback();

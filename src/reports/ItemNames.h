@@ -24,8 +24,9 @@ struct ItemText {
 class ItemNames {
 public:
     // The items of the alias's catalogue as it stands now, shared: read once, and read again after a
-    // change has been committed to the catalogue. Pages that started before the change may keep the
-    // older ones as long as they hold them.
+    // change has been committed to the catalogue, by anybody, other than a stock movement stored by the
+    // program (which leaves names, comments and kinds as they are). Pages that started before the
+    // change may keep the older ones as long as they hold them.
     static std::shared_ptr<const ItemNames> Of(const std::string& alias, SharedCode rule, bool withDetails);
 
     // The item with this code; a code without an item gives empty texts and a reagent.

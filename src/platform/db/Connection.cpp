@@ -91,7 +91,7 @@ UseConnection::UseConnection(const std::string& alias, std::shared_ptr<Connectio
 
 UseConnection::~UseConnection() { t_using = outer_; }
 
-Connection::Connection(const std::string& path) {
+Connection::Connection(const std::string& path) : file_(Identify(path)) {
     const int rc = sqlite3_open_v2(os::NativePath(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -99,6 +99,7 @@ Connection::Connection(const std::string& path) {
         db_ = nullptr;
         throw EDatabaseError(text::FromUtf8(message) + ": " + path);
     }
+    if (Identify(path) != file_) file_ = FileId{path};
     hold_ = std::make_unique<os::FileHold>(path);
     try {
         sqlite3_extended_result_codes(db_, 1);

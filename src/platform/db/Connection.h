@@ -46,6 +46,9 @@ public:
     static std::shared_ptr<Connection> ForAlias(const std::string& alias);
 
     sqlite3* Handle() const { return db_; }
+    // The file opened: its identity when the path named the same file before and after the open,
+    // otherwise device and inode 0 (the path was replaced meanwhile).
+    const FileId& File() const { return file_; }
     // Runs statements that return no rows (UTF-8 text).
     void Exec(const char* utf8);
     // The engine's message for the last failure on this connection, as EDatabaseError.
@@ -79,6 +82,7 @@ private:
     void Unknown();
 
     sqlite3* db_ = nullptr;
+    FileId file_;
     // Keeps the program's own file operations away from the file while the engine has it open.
     std::unique_ptr<os::FileHold> hold_;
     sqlite3_stmt* dataVersion_ = nullptr;
