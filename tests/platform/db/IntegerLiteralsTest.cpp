@@ -60,7 +60,7 @@ std::optional<std::vector<int64_t>> Rows(sqlite3* db, const std::string& conditi
 }
 
 // Whatever the rewriter makes of a condition, the engine finds the same rows with it as with the
-// condition as written, and refuses it where it refuses the original.
+// condition as written, and refuses it where it refuses that.
 TEST(IntegerLiteralsTest, TheEngineFindsTheSameRowsAsWithTheConditionAsWritten) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
