@@ -6,18 +6,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "access/AccessControl.h"
-#include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
-#include "platform/text/StringList.h"
-#include "settings/SettingsStore.h"
 #include "support/CatalogueDb.h"
+#include "support/LoggedInProgram.h"
 #include "support/XSession.h"
 
 namespace {
@@ -42,32 +38,7 @@ protected:
         x = std::make_unique<xsession::Display>();
         ASSERT_TRUE(x->Ready()) << "Xvfb with openbox did not start";
         catalogue = std::make_unique<CatalogueDb>();
-        const std::string folder = catalogue->Folder().path();
-        std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor", folder + "/velmor");
-        ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(),
-                                        SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1)));
-        SettingsStore::SetWSState(false);
-        SettingsStore::SetAutoHideState(false);
-        SettingsStore::SetFullShowState(true);  // the service group, with the table editor's button
-        SettingsStore::SetBDName(catalogue->Alias());
-        AccessControl::SetAccessType(2);  // the system password, "velmor": full access
-        program = std::make_unique<xsession::Process>(std::vector<std::string>{folder + "/velmor"},
-                                                      std::vector<std::string>{x->Env(), "QT_QPA_PLATFORM=xcb"});
-        ASSERT_TRUE(program->Started());
-        const std::string login = text::ToUtf8("Вход в");
-        ASSERT_TRUE(Eventually([&] { return !x->Window(login).empty() && Focused() == x->Window(login); }));
-        x->Run("xdotool type velmor");
-        x->Run("xdotool key Return");
-        const std::string result = text::ToUtf8("Результат авторизации");
-        ASSERT_TRUE(Eventually([&] { return !x->Window(result).empty() && Focused() == x->Window(result); }));
-        x->Run("xdotool key Return");
-        ASSERT_TRUE(Eventually([&] { return x->Window(login).empty(); })) << "logged in";
-        main = x->Window(text::ToUtf8("Каталог реактивов"));
-    }
-
-    std::string Focused() const {
-        const std::string id = x->Run("xdotool getwindowfocus");
-        return id.substr(0, id.find('\n'));
+        xsession::StartLoggedIn(*x, *catalogue, true, program, main);
     }
 
     // The window's own area (inside the frame) on the screen.
@@ -158,7 +129,7 @@ TEST_F(FramedUnderOpenbox, AWindowSizedWithItsFrameHasThatSizeAndTheEntryWindowN
             EXPECT_TRUE(noBand) << "an empty band under the working area: " << below << " pixels, " << beside
                                 << " beside it";
         }
-        ASSERT_TRUE(Eventually([&] { return Focused() == window; }));
+        ASSERT_TRUE(Eventually([&] { return x->Focused() == window; }));
         x->Run("xdotool key alt+x");
         ASSERT_TRUE(Eventually([&] { return x->Window(title).empty(); })) << "Alt+X closes it";
     }

@@ -12,12 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "access/AccessControl.h"
-#include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
-#include "platform/text/StringList.h"
-#include "settings/SettingsStore.h"
 #include "support/CatalogueDb.h"
+#include "support/LoggedInProgram.h"
 #include "support/XSession.h"
 
 namespace {
@@ -40,28 +37,7 @@ protected:
         frames = std::make_unique<xsession::FrameWatch>(x->Name());
         ASSERT_TRUE(frames->Ready());
         catalogue = std::make_unique<CatalogueDb>(CatalogueDb::DefaultDatabase);
-        const std::string folder = catalogue->Folder().path();
-        std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor", folder + "/velmor");
-        ASSERT_TRUE(os::WriteFileAtomic(SettingsStore::IniPath(),
-                                        SettingsStore::CrCf(text::LinesText(SettingsStore::DefaultIniStorage()), 1)));
-        SettingsStore::SetWSState(false);
-        SettingsStore::SetAutoHideState(false);
-        SettingsStore::SetFullShowState(false);  // nothing moves the main window after it appears
-        SettingsStore::SetBDName(catalogue->Alias());
-        AccessControl::SetAccessType(2);  // the system password, "velmor": full access
-        program = std::make_unique<xsession::Process>(std::vector<std::string>{folder + "/velmor"},
-                                                      std::vector<std::string>{x->Env(), "QT_QPA_PLATFORM=xcb"});
-        ASSERT_TRUE(program->Started());
-        const std::string login = text::ToUtf8("Вход в");
-        ASSERT_TRUE(Eventually([&] { return !x->Window(login).empty() && x->Focused() == x->Window(login); }));
-        x->Run("xdotool type velmor");
-        x->Run("xdotool key Return");
-        const std::string result = text::ToUtf8("Результат авторизации");
-        ASSERT_TRUE(Eventually([&] { return !x->Window(result).empty() && x->Focused() == x->Window(result); }));
-        x->Run("xdotool key Return");
-        ASSERT_TRUE(Eventually([&] { return x->Window(login).empty(); })) << "logged in";
-        main = x->Window(text::ToUtf8("Каталог реактивов"));
-        ASSERT_FALSE(main.empty());
+        xsession::StartLoggedIn(*x, *catalogue, false, program, main);
     }
 
     // Clicks a point of the window's own area.
