@@ -6,6 +6,7 @@
 // Session is the server's connection; it carries its place in the table as the member `place`. The
 // table keeps plain pointers to connections that are open and shared ones to requests that wait.
 #include <boost/asio/ip/address.hpp>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -21,6 +22,7 @@ struct ClientLimits {
     size_t connectionsPerAddress = 0;
     size_t connections = 0;
     size_t workers = 0;
+    size_t reservedWorkers = 0;
     size_t queue = 0;
     size_t runningPerAddress = 0;
     size_t waitingPerAddress = 0;
@@ -55,7 +57,8 @@ public:
         typename std::list<Session*>::iterator idleAt, headAt;
     };
 
-    explicit ClientTable(const ClientLimits& limits) : limits_(limits), idleWorkers_(limits.workers) {}
+    explicit ClientTable(const ClientLimits& limits)
+        : limits_(limits), idleWorkers_(limits.workers + limits.reservedWorkers) {}
 
     // A connection just accepted from `address`. False: it is to be closed at once, unanswered. Else
     // `yields` names the connection to close to make room for it, or stays null. At its own cap an
@@ -158,11 +161,18 @@ public:
 
     // The next request to run on a free worker, taken by address in turn (one of each address that waits,
     // then the next of each), so a busy address costs the others one request's turn, never their place;
-    // null when no worker is free or nothing may run.
+    // null when no worker is free or nothing may run. The reserved workers go only to an address that
+    // runs nothing and waits for one request: requests held up at a shared lock finish in bursts, and a
+    // person's next click would otherwise wait for the next burst before its turn at the lock began.
     std::shared_ptr<Session> Next() {
-        if (idleWorkers_ == 0 || turns_.empty()) return nullptr;
-        Client& client = *turns_.front();
-        turns_.pop_front();
+        auto turn = turns_.begin();
+        if (idleWorkers_ <= limits_.reservedWorkers)
+            turn = std::find_if(turns_.begin(), turns_.end(), [](const Client* c) {
+                return c->running == 0 && c->waiting.size() == 1;
+            });
+        if (idleWorkers_ == 0 || turn == turns_.end()) return nullptr;
+        Client& client = **turn;
+        turns_.erase(turn);
         client.inTurns = false;
         std::shared_ptr<Session> session = std::move(client.waiting.front());
         client.waiting.pop_front();

@@ -521,6 +521,7 @@ void TIdHTTPServer::Listener::Open(uint16_t port, const TIdHTTPServer& settings)
                                                                       ? files.rlim_cur - ReservedDescriptors
                                                                       : files.rlim_cur / 2);
     limits.workers = std::max<size_t>(settings.Workers, 1);
+    limits.reservedWorkers = settings.ReservedWorkers;
     limits.queue = std::max<size_t>(settings.QueueLimit, 1);
     limits.runningPerAddress = std::max<size_t>(settings.RunningPerAddress, 1);
     limits.waitingPerAddress = std::max<size_t>(settings.WaitingPerAddress, 1);
@@ -532,7 +533,7 @@ void TIdHTTPServer::Listener::Open(uint16_t port, const TIdHTTPServer& settings)
     headTimeout = settings.HeadTimeout;
     requestTimeout = settings.RequestTimeout;
     writeTimeout = settings.WriteTimeout;
-    workers.emplace(limits.workers);
+    workers.emplace(limits.workers + limits.reservedWorkers);
     Accept();
     ioThread = std::thread([this] {
         for (;;) {

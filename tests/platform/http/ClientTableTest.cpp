@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,54 @@ TEST_F(ClientTableTest, AtItsCapAnAddressGivesUpItsLongestIdleConnection) {
     EXPECT_FALSE(Open(New("10.0.0.1")).in);
     table.Ended(sending);
     EXPECT_TRUE(Open(New("10.0.0.1")).in);
+}
+
+// The last free workers (as many as are reserved) run only a request of an address that runs nothing
+// and waits for no other: the flood gets the others in turn, a quiet address gets one at once even ahead
+// of the flood's turn, and an address with two requests waiting is no quiet one.
+TEST(ClientTableTurnsTest, ReservedWorkersRunOnlyAnAddressAskingForOneRequest) {
+    http::ClientLimits limits;
+    limits.connectionsPerAddress = limits.connections = 100;
+    limits.workers = 2;
+    limits.reservedWorkers = 1;
+    limits.queue = limits.waitingPerAddress = 16;
+    limits.runningPerAddress = 4;
+    http::ClientTable<Conn> table(limits);
+    std::vector<std::shared_ptr<Conn>> conns;
+    auto request = [&](const char* from) {
+        auto c = conns.emplace_back(std::make_shared<Conn>(from));
+        Conn* yields = nullptr;
+        EXPECT_TRUE(table.Admit(c->address, *c, yields));
+        table.Busy(*c);
+        std::vector<std::shared_ptr<Conn>> refused;
+        table.Enqueue(c, refused);
+        EXPECT_TRUE(refused.empty());
+        return c.get();
+    };
+    auto next = [&] {
+        const std::shared_ptr<Conn> c = table.Next();
+        return c ? c->address.to_string() : std::string("none");
+    };
+
+    for (int i = 0; i < 4; ++i) request("10.0.0.1");
+    EXPECT_EQ(next(), "10.0.0.1");
+    EXPECT_EQ(next(), "10.0.0.1");
+    EXPECT_EQ(next(), "none") << "the flood runs on the regular workers only";
+
+    request("10.0.0.2");
+    EXPECT_EQ(next(), "10.0.0.2");
+    request("10.0.0.4");
+    request("10.0.0.4");
+    request("10.0.0.3");
+    EXPECT_EQ(next(), "none") << "every worker is busy";
+
+    table.Finished(*conns[0]);
+    EXPECT_EQ(next(), "10.0.0.3") << "with one worker free, a quiet address goes ahead of the flood's turn";
+    table.Finished(*conns[4]);
+    EXPECT_EQ(next(), "none") << "the flood and an address with two waiting leave the last worker free";
+    table.Finished(*conns[1]);
+    EXPECT_EQ(next(), "10.0.0.1") << "beyond the reserve, workers go by turn";
+    EXPECT_EQ(next(), "none");
 }
 
 }  // namespace

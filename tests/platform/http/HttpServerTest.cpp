@@ -1133,10 +1133,27 @@ TEST_F(HttpServerTest, OneAddressRunsAFewRequestsAtOnce) {
     EXPECT_EQ(most.load(), 2);
 }
 
+// While a flood holds every regular worker, a quiet address's one request runs at once on a reserved
+// worker; the flood's waiting requests never take one.
+TEST_F(HttpServerTest, AQuietAddressRunsOnAReservedWorkerWhileAFloodHoldsTheOthers) {
+    server.Workers = 2;
+    server.ReservedWorkers = 1;
+    StartHolding();
+    std::vector<std::future<Answer>> flood;
+    for (int i = 0; i < 4; ++i) flood.push_back(HoldFrom("127.0.0.2"));
+    WaitUntil([&] { return held.load() == 2; });
+    EXPECT_EQ(httptest::ExchangeFrom(port, "127.0.0.3", "GET /user HTTP/1.1\r\n\r\n").body, "doc:/user");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(held.load(), 2) << "the flood's third request took the reserved worker";
+    release.Open();
+    for (auto& f : flood) EXPECT_EQ(f.get().body, "doc:/hold");
+}
+
 // Waiting requests are taken by address in turn, not by arrival; past its share of waiting requests an
 // address alone is answered 503.
 TEST_F(HttpServerTest, WaitingRequestsAreTakenByAddressInTurn) {
     server.Workers = 1;
+    server.ReservedWorkers = 0;  // the order of the regular turns alone
     server.WaitingPerAddress = 3;
     Gate entered, release;
     std::mutex m;
@@ -1189,6 +1206,7 @@ TEST_F(HttpServerTest, WaitingRequestsAreTakenByAddressInTurn) {
 // waiting gives up its newest.
 TEST_F(HttpServerTest, AFullQueueMakesRoomForAQuietAddress) {
     server.Workers = 1;
+    server.ReservedWorkers = 0;  // the order of the regular turns alone
     server.QueueLimit = 4;
     server.WaitingPerAddress = 4;
     Gate entered, release;
