@@ -4,46 +4,57 @@
 
 namespace {
 
-thread_local const std::string* t_turnKey = nullptr;
+thread_local TurnKey* t_turnKey = nullptr;
 
 }  // namespace
 
-TurnKey::TurnKey(std::string key) : key_(std::move(key)), outer_(t_turnKey) { t_turnKey = &key_; }
+TurnKey::TurnKey(std::string key) : key_(std::move(key)), outer_(t_turnKey) { t_turnKey = this; }
 
 TurnKey::~TurnKey() { t_turnKey = outer_; }
 
-const std::string* TurnKey::Current() { return t_turnKey; }
+TurnKey* TurnKey::Current() { return t_turnKey; }
 
-void FairLock::lock() {
-    const std::string* named = TurnKey::Current();
-    Key key = named ? Key(*named) : Key(std::this_thread::get_id());
-    std::unique_lock guard(mutex_);
-    if (!held_) {
-        held_ = true;
-        return;
-    }
-    Waiter self;
+void FairLock::Round::Add(Key key, Waiter& waiter) {
     const auto [queue, first] = waiting_.try_emplace(std::move(key));
     if (first) turns_.push_back(queue);  // a key that comes takes its place at the end of the round
-    queue->second.push_back(&self);
-    ++count_;
-    self.turn.wait(guard, [&] { return self.granted; });
+    queue->second.push_back(&waiter);
 }
 
-void FairLock::unlock() {
-    std::lock_guard guard(mutex_);
-    if (turns_.empty()) {
-        held_ = false;
-        return;
-    }
+FairLock::Waiter* FairLock::Round::Take() {
+    if (turns_.empty()) return nullptr;
     const Queues::iterator queue = turns_.front();
     turns_.pop_front();
     Waiter* next = queue->second.front();
     queue->second.pop_front();
-    --count_;
     if (queue->second.empty()) waiting_.erase(queue);
     else turns_.push_back(queue);  // its next waiter waits for the others' turns
-    next->granted = true;          // the lock stays held: it passes to the waiter
+    return next;
+}
+
+void FairLock::lock() {
+    TurnKey* request = TurnKey::Current();
+    std::unique_lock guard(mutex_);
+    if (held_) {
+        Waiter self;
+        if (!request) underWay_.Add(std::this_thread::get_id(), self);
+        else (request->begun_ ? underWay_ : beginning_).Add(request->key_, self);
+        ++count_;
+        self.turn.wait(guard, [&] { return self.granted; });
+    }
+    held_ = true;
+    if (request) request->begun_ = true;
+}
+
+void FairLock::unlock() {
+    std::lock_guard guard(mutex_);
+    Waiter* next = underWay_.Take();
+    if (!next) next = beginning_.Take();
+    if (!next) {
+        held_ = false;
+        return;
+    }
+    --count_;
+    next->granted = true;  // the lock stays held: it passes to the waiter
     next->turn.notify_one();
 }
 

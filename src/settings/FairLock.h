@@ -1,9 +1,12 @@
 #pragma once
-// A lock granted in turn by key: a release hands the lock straight to a waiter (so nobody slips in
-// between), taking the keys that wait one after another, round robin, and each key's waiters in the
-// order they came. A web request waits under its client's address (see TurnKey), so a machine with many
-// requests waiting costs the others one turn per round, not its whole queue; a thread outside any
-// TurnKey (the main thread, the desktop) waits under a key of its own and so has its turn like an address.
+// A lock granted in turn by key, a request at a time: a release hands the lock straight to a waiter (so
+// nobody slips in between). A web request waits under its client's address (see TurnKey); its first
+// wait takes the address's turn among the requests that have not had the lock yet, keys taken round
+// robin and each key's waiters in the order they came. Once it has had the lock, its further waits come
+// before every request not yet begun, so a request's handful of reads follow one another and a machine
+// with many requests waiting costs the others one request per round, not its whole queue. A thread
+// outside any TurnKey (the main thread, the desktop) reads one setting after another like a request
+// that never ends, and waits with the requests under way under a key of its own.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -13,7 +16,7 @@
 #include <thread>
 #include <variant>
 
-// While it lives, the thread that made it waits at every FairLock under this key.
+// While it lives, the thread that made it waits at every FairLock under this key, as one request.
 class TurnKey {
 public:
     explicit TurnKey(std::string key);
@@ -21,12 +24,14 @@ public:
     TurnKey(const TurnKey&) = delete;
     TurnKey& operator=(const TurnKey&) = delete;
 
-    // The key of the innermost TurnKey alive on this thread; none outside every one.
-    static const std::string* Current();
+    // The innermost TurnKey alive on this thread; none outside every one.
+    static TurnKey* Current();
 
 private:
+    friend class FairLock;
     std::string key_;
-    const std::string* outer_;
+    bool begun_ = false;  // it has had a FairLock
+    TurnKey* outer_;
 };
 
 class FairLock {
@@ -43,11 +48,22 @@ private:
         bool granted = false;
     };
     using Key = std::variant<std::thread::id, std::string>;
-    using Queues = std::map<Key, std::deque<Waiter*>>;
+
+    // Waiters by key: the keys taken round robin, each key's waiters in the order they came.
+    class Round {
+    public:
+        void Add(Key key, Waiter& waiter);
+        Waiter* Take();  // null when nobody waits
+
+    private:
+        using Queues = std::map<Key, std::deque<Waiter*>>;
+        Queues waiting_;
+        std::deque<Queues::iterator> turns_;  // the keys that wait, in the order of their next turn
+    };
 
     mutable std::mutex mutex_;
-    Queues waiting_;                     // keys with a waiter, each with its waiters in arrival order
-    std::deque<Queues::iterator> turns_;  // the same keys in the order of their next turn
+    Round underWay_;   // requests that have had the lock, and threads outside any TurnKey
+    Round beginning_;  // requests that have not had it yet
     size_t count_ = 0;
     bool held_ = false;
 };

@@ -80,8 +80,8 @@ TEST(FairLock, ServesWaitersInTheOrderTheyCameAndARepeatedRequestQueuesBehindThe
     EXPECT_EQ(lock.Waiting(), 0u);
 }
 
-// A release takes the keys that wait in turn and each key's waiters in the order they came; a thread
-// outside any TurnKey has a turn of its own.
+// A release takes the keys that wait in turn and each key's waiters in the order they came; threads
+// outside any TurnKey wait with the requests under way, each under a key of its own.
 TEST(FairLock, GrantsInTurnByKeyAndInArrivalOrderWithinAKey) {
     const std::optional<std::string> none;
     const struct {
@@ -93,9 +93,9 @@ TEST(FairLock, GrantsInTurnByKeyAndInArrivalOrderWithinAKey) {
         {"round robin over three keys",
          {"A", "A", "B", "C", "B", "A"},
          {"A1", "B1", "C1", "A2", "B2", "A3"}},
-        {"threads without a key each have a turn of their own",
+        {"threads without a key go ahead of requests not yet begun",
          {"A", "A", "A", none, none},
-         {"A1", "-1", "-2", "A2", "A3"}},
+         {"-1", "-2", "A1", "A2", "A3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,8 +111,9 @@ TEST(FairLock, GrantsInTurnByKeyAndInArrivalOrderWithinAKey) {
 }
 
 // The holder asks again at once after its release: the lock passed to a waiter and stayed held, so the
-// holder queues behind its own key's waiters; once nobody waits, a release leaves the lock free.
-TEST(FairLock, ARepeatedRequestQueuesBehindItsKeyAndAReleaseWithNobodyWaitingFreesTheLock) {
+// holder waits, but as a request under way it comes before every request not yet begun, its own key's
+// included; once nobody waits, a release leaves the lock free.
+TEST(FairLock, ARequestUnderWayComesBackAheadOfThoseNotBegunAndAReleaseWithNobodyWaitingFreesTheLock) {
     FairLock lock;
     Entries entries;
     {
@@ -125,7 +126,7 @@ TEST(FairLock, ARepeatedRequestQueuesBehindItsKeyAndAReleaseWithNobodyWaitingFre
         lock.unlock();
         for (std::thread& t : waiters) t.join();
     }
-    EXPECT_EQ(entries.Order(), (std::vector<std::string>{"A1", "B1", "A2", "B2", "holder"}));
+    EXPECT_EQ(entries.Order(), (std::vector<std::string>{"A1", "holder", "B1", "A2", "B2"}));
     EXPECT_EQ(lock.Waiting(), 0u);
 
     // Free again (the main thread takes it at once), and the next round goes by its own arrivals.

@@ -446,8 +446,8 @@ TEST_F(CrossSiteTest, ChangesAreServedOnlyToRequestsFromTheProgramsOwnPages) {
 
 
 // The settings store is held across its waits. While a holder keeps it, four requests from one address
-// queue at it, then one from a quiet address: granted in turn by address, the quiet request waits one
-// turn per read and is answered before any of the earlier flood's.
+// queue at it, then one from a quiet address: granted in turn by address, a request at a time, the quiet
+// request is answered after at most one of the earlier flood's.
 TEST(SettingsTurnsTest, AQuietAddressIsServedAheadOfAnEarlierFloodsQueuedRequests) {
     WebTestFolder folder;
     std::mutex hold;
@@ -504,7 +504,7 @@ TEST(SettingsTurnsTest, AQuietAddressIsServedAheadOfAnEarlierFloodsQueuedRequest
     for (std::thread& t : requests) t.join();
     os::test::SetSleepHook(previous);
     ASSERT_EQ(answered.size(), 5u);
-    EXPECT_EQ(answered.front(), "quiet");
+    EXPECT_LE(std::find(answered.begin(), answered.end(), "quiet") - answered.begin(), 1);
 }
 
 }  // namespace
