@@ -1,5 +1,6 @@
 #include "settings/FairLock.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -10,7 +11,10 @@ thread_local TurnKey* t_turnKey = nullptr;
 
 TurnKey::TurnKey(std::string key) : key_(std::move(key)), outer_(t_turnKey) { t_turnKey = this; }
 
-TurnKey::~TurnKey() { t_turnKey = outer_; }
+TurnKey::~TurnKey() {
+    t_turnKey = outer_;
+    for (FairLock* lock : had_) lock->Ended(*this);
+}
 
 TurnKey* TurnKey::Current() { return t_turnKey; }
 
@@ -31,18 +35,33 @@ FairLock::Waiter* FairLock::Round::Take() {
     return next;
 }
 
+bool FairLock::Leads(const TurnKey& request) const {
+    const auto requests = had_.find(request.key_);
+    return requests != had_.end() && requests->second.front() == &request;
+}
+
+void FairLock::Ended(const TurnKey& request) {
+    std::lock_guard guard(mutex_);
+    const auto requests = had_.find(request.key_);
+    std::erase(requests->second, &request);
+    if (requests->second.empty()) had_.erase(requests);
+}
+
 void FairLock::lock() {
-    TurnKey* request = TurnKey::Current();
+    const TurnKey* request = TurnKey::Current();
     std::unique_lock guard(mutex_);
     if (held_) {
         Waiter self;
         if (!request) underWay_.Add(std::this_thread::get_id(), self);
-        else (request->begun_ ? underWay_ : beginning_).Add(request->key_, self);
+        else (Leads(*request) ? underWay_ : beginning_).Add(request->key_, self);
         ++count_;
         self.turn.wait(guard, [&] { return self.granted; });
     }
     held_ = true;
-    if (request) request->begun_ = true;
+    if (request && std::find(request->had_.begin(), request->had_.end(), this) == request->had_.end()) {
+        had_[request->key_].push_back(request);
+        request->had_.push_back(this);
+    }
 }
 
 void FairLock::unlock() {

@@ -1,12 +1,13 @@
 #pragma once
 // A lock granted in turn by key, a request at a time: a release hands the lock straight to a waiter (so
-// nobody slips in between). A web request waits under its client's address (see TurnKey); its first
-// wait takes the address's turn among the requests that have not had the lock yet, keys taken round
-// robin and each key's waiters in the order they came. Once it has had the lock, its further waits come
-// before every request not yet begun, so a request's handful of reads follow one another and a machine
-// with many requests waiting costs the others one request per round, not its whole queue. A thread
-// outside any TurnKey (the main thread, the desktop) reads one setting after another like a request
-// that never ends, and waits with the requests under way under a key of its own.
+// nobody slips in between). A web request waits under its client's address (see TurnKey). A request
+// that has not had the lock waits among the beginners, keys taken round robin and each key's waiters in
+// the order they came. Once it has had the lock, its further waits come before every beginner while it
+// is its key's oldest request that has had the lock, so a request's handful of reads follow one another
+// and a machine with many requests costs the others about one request per round, not its whole queue;
+// its key's other requests wait among the beginners meanwhile. A thread outside any TurnKey (the main
+// thread, the desktop) reads one setting after another like a request that never ends, and waits with
+// the requests under way under a key of its own.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -15,6 +16,9 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
+
+class FairLock;
 
 // While it lives, the thread that made it waits at every FairLock under this key, as one request.
 class TurnKey {
@@ -30,10 +34,11 @@ public:
 private:
     friend class FairLock;
     std::string key_;
-    bool begun_ = false;  // it has had a FairLock
+    mutable std::vector<FairLock*> had_;  // the locks it has had, told when it ends
     TurnKey* outer_;
 };
 
+// Outlives every TurnKey that has had it.
 class FairLock {
 public:
     void lock();
@@ -43,6 +48,7 @@ public:
     size_t Waiting() const;
 
 private:
+    friend class TurnKey;
     struct Waiter {
         std::condition_variable turn;
         bool granted = false;
@@ -61,9 +67,13 @@ private:
         std::deque<Queues::iterator> turns_;  // the keys that wait, in the order of their next turn
     };
 
+    bool Leads(const TurnKey& request) const;
+    void Ended(const TurnKey& request);
+
     mutable std::mutex mutex_;
-    Round underWay_;   // requests that have had the lock, and threads outside any TurnKey
-    Round beginning_;  // requests that have not had it yet
+    Round underWay_;   // each key's oldest request that has had the lock, and threads outside any TurnKey
+    Round beginning_;  // every other request
+    std::map<std::string, std::deque<const TurnKey*>> had_;  // by key, its live requests that have had the lock, oldest first
     size_t count_ = 0;
     bool held_ = false;
 };

@@ -16,7 +16,9 @@
 
 namespace {
 
-FairLock g_storeLock;        // serialises every load, decipher, encipher and save
+// Serialises every load, decipher, encipher and save. Never destroyed: a request's TurnKey may end after
+// the program's statics.
+FairLock& g_storeLock = *new FairLock;
 std::mutex g_seamLock;
 SettingsStore::FailureSeam g_seam;
 std::mt19937 g_random;       // used under g_storeLock only

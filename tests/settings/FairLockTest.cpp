@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -136,6 +137,42 @@ TEST(FairLock, ARequestUnderWayComesBackAheadOfThoseNotBegunAndAReleaseWithNobod
     lock.unlock();
     for (std::thread& t : waiters) t.join();
     EXPECT_EQ(later.Order(), (std::vector<std::string>{"B1", "A1", "B2"}));
+}
+
+// Of one key's requests that have had the lock, only the oldest still alive comes back ahead of the
+// beginners; the others wait among them, so a machine with several requests under way has one
+// request's turn, not several.
+TEST(FairLock, OnlyAKeysOldestRequestThatHadTheLockGoesAheadOfTheBeginners) {
+    FairLock lock;
+    Entries entries;
+    std::atomic<int> had{0};
+    std::atomic<bool> goX{false}, goY{false};
+    const auto request = [&](const char* name, std::atomic<bool>& go) {
+        return std::thread([&, name] {
+            const TurnKey turn("A");
+            lock.lock();
+            lock.unlock();
+            ++had;
+            while (!go) std::this_thread::yield();
+            lock.lock();
+            entries.Add(name);
+            lock.unlock();
+        });
+    };
+    std::thread x = request("X", goX);
+    while (had < 1) std::this_thread::yield();
+    std::thread y = request("Y", goY);
+    while (had < 2) std::this_thread::yield();
+
+    lock.lock();
+    std::vector<std::thread> waiters = QueueWaiters(lock, entries, {"B"});
+    goY = true;
+    while (lock.Waiting() < 2) std::this_thread::yield();
+    goX = true;
+    while (lock.Waiting() < 3) std::this_thread::yield();
+    lock.unlock();
+    for (std::thread* t : {&x, &y, &waiters[0]}) t->join();
+    EXPECT_EQ(entries.Order(), (std::vector<std::string>{"X", "B1", "Y"}));
 }
 
 TEST(FairLock, KeepsOutEveryoneButOneUnderLoad) {
