@@ -35,6 +35,13 @@ FairLock::Waiter* FairLock::Round::Take() {
     return next;
 }
 
+void FairLock::Round::Defer(const Key& key) {
+    const Queues::iterator queue = waiting_.find(key);
+    if (queue == waiting_.end()) return;
+    std::erase(turns_, queue);
+    turns_.push_back(queue);
+}
+
 bool FairLock::Leads(const TurnKey& request) const {
     const auto requests = had_.find(request.key_);
     return requests != had_.end() && requests->second.front() == &request;
@@ -52,6 +59,7 @@ void FairLock::lock() {
     std::unique_lock guard(mutex_);
     if (held_) {
         Waiter self;
+        self.request = request;
         if (!request) underWay_.Add(std::this_thread::get_id(), self);
         else (Leads(*request) ? underWay_ : beginning_).Add(request->key_, self);
         ++count_;
@@ -67,6 +75,8 @@ void FairLock::lock() {
 void FairLock::unlock() {
     std::lock_guard guard(mutex_);
     Waiter* next = underWay_.Take();
+    // A key whose request under way reads has its turn now: its next request begins after the others'.
+    if (next && next->request) beginning_.Defer(next->request->key_);
     if (!next) next = beginning_.Take();
     if (!next) {
         held_ = false;

@@ -5,7 +5,8 @@
 // the order they came. Once it has had the lock, its further waits come before every beginner while it
 // is its key's oldest request that has had the lock, so a request's handful of reads follow one another
 // and a machine with many requests costs the others about one request per round, not its whole queue;
-// its key's other requests wait among the beginners meanwhile. A thread outside any TurnKey (the main
+// its key's other requests wait among the beginners meanwhile, and each read of that oldest request
+// sends its key to the end of the beginners' round. A thread outside any TurnKey (the main
 // thread, the desktop) reads one setting after another like a request that never ends, and waits with
 // the requests under way under a key of its own.
 #include <condition_variable>
@@ -50,6 +51,7 @@ public:
 private:
     friend class TurnKey;
     struct Waiter {
+        const TurnKey* request = nullptr;
         std::condition_variable turn;
         bool granted = false;
     };
@@ -60,6 +62,7 @@ private:
     public:
         void Add(Key key, Waiter& waiter);
         Waiter* Take();  // null when nobody waits
+        void Defer(const Key& key);  // the key, if it waits, has its next turn after every other's
 
     private:
         using Queues = std::map<Key, std::deque<Waiter*>>;

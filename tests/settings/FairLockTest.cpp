@@ -139,40 +139,72 @@ TEST(FairLock, ARequestUnderWayComesBackAheadOfThoseNotBegunAndAReleaseWithNobod
     EXPECT_EQ(later.Order(), (std::vector<std::string>{"B1", "A1", "B2"}));
 }
 
+// A request of `key` that has had the lock once, so is under way; let go, it waits for the lock again
+// and enters as `name`.
+class RequestUnderWay {
+public:
+    RequestUnderWay(FairLock& lock, Entries& entries, const std::string& key, const std::string& name)
+        : thread_([this, &lock, &entries, key, name] {
+              const TurnKey turn(key);
+              lock.lock();
+              lock.unlock();
+              had_ = true;
+              while (!go_) std::this_thread::yield();
+              lock.lock();
+              entries.Add(name);
+              lock.unlock();
+          }) {
+        while (!had_) std::this_thread::yield();
+    }
+    ~RequestUnderWay() {
+        go_ = true;
+        thread_.join();
+    }
+
+    // While the caller holds the lock: lets it go and returns once it waits.
+    void Queue(const FairLock& lock) {
+        const size_t queued = lock.Waiting();
+        go_ = true;
+        while (lock.Waiting() == queued) std::this_thread::yield();
+    }
+
+private:
+    std::atomic<bool> had_{false}, go_{false};
+    std::thread thread_;
+};
+
 // Of one key's requests that have had the lock, only the oldest still alive comes back ahead of the
 // beginners; the others wait among them, so a machine with several requests under way has one
 // request's turn, not several.
 TEST(FairLock, OnlyAKeysOldestRequestThatHadTheLockGoesAheadOfTheBeginners) {
     FairLock lock;
     Entries entries;
-    std::atomic<int> had{0};
-    std::atomic<bool> goX{false}, goY{false};
-    const auto request = [&](const char* name, std::atomic<bool>& go) {
-        return std::thread([&, name] {
-            const TurnKey turn("A");
-            lock.lock();
-            lock.unlock();
-            ++had;
-            while (!go) std::this_thread::yield();
-            lock.lock();
-            entries.Add(name);
-            lock.unlock();
-        });
-    };
-    std::thread x = request("X", goX);
-    while (had < 1) std::this_thread::yield();
-    std::thread y = request("Y", goY);
-    while (had < 2) std::this_thread::yield();
-
-    lock.lock();
-    std::vector<std::thread> waiters = QueueWaiters(lock, entries, {"B"});
-    goY = true;
-    while (lock.Waiting() < 2) std::this_thread::yield();
-    goX = true;
-    while (lock.Waiting() < 3) std::this_thread::yield();
-    lock.unlock();
-    for (std::thread* t : {&x, &y, &waiters[0]}) t->join();
+    {
+        RequestUnderWay x(lock, entries, "A", "X");
+        RequestUnderWay y(lock, entries, "A", "Y");
+        lock.lock();
+        std::vector<std::thread> waiters = QueueWaiters(lock, entries, {"B"});
+        y.Queue(lock);
+        x.Queue(lock);
+        lock.unlock();
+        for (std::thread& t : waiters) t.join();
+    }
     EXPECT_EQ(entries.Order(), (std::vector<std::string>{"X", "B1", "Y"}));
+}
+
+// A key whose request under way reads has had its turn: its next request begins after the others'.
+TEST(FairLock, AKeysNextRequestBeginsAfterTheOthersWhileItsRequestUnderWayReads) {
+    FairLock lock;
+    Entries entries;
+    {
+        RequestUnderWay x(lock, entries, "A", "X");
+        lock.lock();
+        std::vector<std::thread> waiters = QueueWaiters(lock, entries, {"A", "B"});
+        x.Queue(lock);
+        lock.unlock();
+        for (std::thread& t : waiters) t.join();
+    }
+    EXPECT_EQ(entries.Order(), (std::vector<std::string>{"X", "B1", "A1"}));
 }
 
 TEST(FairLock, KeepsOutEveryoneButOneUnderLoad) {
