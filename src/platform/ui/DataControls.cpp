@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 #include <algorithm>
@@ -116,11 +117,7 @@ public:
         db::Field& field = ds->Fields(column);
         if (field.DataType() == db::FieldType::Blob) return;
         // The grid repaints the cell when the edit ends; only a record written on the way reshapes it.
-        settingCell_ = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{settingCell_};
+        const QScopedValueRollback setting(settingCell_, true);
         if (!Inserted(*ds, row) && ds->RecNo() != RecordOf(row)) ds->SetRecNo(RecordOf(row));
         ds->Edit();
         field.SetAsString(text);
@@ -145,11 +142,7 @@ public:
     }
     // A new record after the last one.
     void Append(db::DataSet& ds) {
-        appending_ = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{appending_};
+        const QScopedValueRollback appending(appending_, true);
         ds.Append();
     }
 
