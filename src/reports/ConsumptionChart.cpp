@@ -18,15 +18,12 @@ namespace {
 namespace f = catalogue::field;
 
 constexpr int64_t kMsPerDay = 86400000;
-// The bars of the days after the first share this many pixels; a period shorter than a day has one
-// bar of this width.
+// The bars share this many pixels.
 constexpr int64_t kChartWidth = 800;
 
-// Whole days from one moment to another, truncated toward zero. Counted in milliseconds, so two
-// moments at the same time of day always lie a whole number of days apart.
-int64_t WholeDays(text::TDateTime from, text::TDateTime to) {
-    return (std::llround(to * kMsPerDay) - std::llround(from * kMsPerDay)) / kMsPerDay;
-}
+// A moment in whole milliseconds, so two moments at the same time of day lie a whole number of
+// days apart.
+int64_t Ms(text::TDateTime t) { return std::llround(t * kMsPerDay); }
 
 // A quantity rounded to the nearest integer, halves to the even neighbour: 2.5 gives 2, 3.5 gives 4.
 int64_t RoundedQuantity(int64_t quant) {
@@ -63,12 +60,14 @@ void AppendBar(std::string& page, const std::string& date, const Day& day, int64
 
 void WriteConsumptionChart(PageOut& page, db::Query& period, text::TDateTime start, text::TDateTime end,
                            const ChartOptions& options) {
-    const int64_t days = std::abs(WholeDays(start, end));
-    const int64_t width = days > 0 ? std::max<int64_t>(kChartWidth / days, 1) : kChartWidth;
+    // One bar per 24 hours from the start, the last running to the end inclusive: a period of
+    // exactly N days has N bars, a remainder adds one, and less than a day has one.
+    const int64_t length = std::abs(Ms(end) - Ms(start));
+    const int64_t bars = std::max<int64_t>((length + kMsPerDay - 1) / kMsPerDay, 1);
+    const int64_t width = std::max<int64_t>(kChartWidth / bars, 1);
 
-    // Days 0..N: the first 24 hours of the period are a day of their own.
     int64_t scale = 1;
-    std::vector<Day> byDay(static_cast<size_t>(days) + 1);
+    std::vector<Day> byDay(static_cast<size_t>(bars));
     const db::Field& codeField = period.FieldByName(f::R_code);
     const db::Field& quantityField = period.FieldByName(f::BS_ioquant);
     const db::Field& dateField = period.FieldByName(f::BS_date);
@@ -79,8 +78,8 @@ void WriteConsumptionChart(PageOut& page, db::Query& period, text::TDateTime sta
         const int64_t quantity = RoundedQuantity(quantityField.AsCurrency());
         scale = std::max(scale, quantity);
         const text::TDateTime date = dateField.AsDateTime();
-        const int64_t d = WholeDays(start, date);
-        if (d < 0 || d > days) continue;
+        // The end instant itself belongs to the last bar; every movement of the period has a bar.
+        const int64_t d = std::clamp<int64_t>((Ms(date) - Ms(start)) / kMsPerDay, 0, bars - 1);
         Day& day = byDay[static_cast<size_t>(d)];
         day.codes += text::IntToStr(code);
         day.codes += ' ';
@@ -93,7 +92,7 @@ void WriteConsumptionChart(PageOut& page, db::Query& period, text::TDateTime sta
     out += ReportPageFrame::Head(title, title, ReportPageFrame::Period{start, end});
     out += "<hr noshade color=\"gray\">";
     std::string rows;
-    for (int64_t d = 0; d <= days; ++d) {
+    for (int64_t d = 0; d < bars; ++d) {
         Day& day = byDay[static_cast<size_t>(d)];
         // A day without movements names the date on which its 24 hours begin.
         const std::string date = text::DateToStr(day.codes.empty() ? start + static_cast<double>(d) : day.latest);

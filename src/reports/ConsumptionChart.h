@@ -21,8 +21,9 @@ class PageOut;
 
 // The chart page over the period query, open on the outgoing movements of start..end in ascending
 // BS_date order and walked from its first row to its end (a unidirectional one serves), written into
-// the page. Day d (0..N) covers the 24 hours that begin d days after the start, so every movement of
-// the period is in a bar. A code text that is no integer raises EConvertError.
+// the page. Bar d covers the 24 hours that begin d days after the start; the last one runs to the end
+// inclusive, so every movement of the period is in one bar. A code text that is no integer raises
+// EConvertError.
 void WriteConsumptionChart(PageOut& page, db::Query& period, text::TDateTime start, text::TDateTime end,
                            const ChartOptions& options);
 // The same page whole in memory.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MaintenanceFixture.h"
+#include "support/Keys.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
 #include "platform/text/Regional.h"
@@ -180,12 +181,12 @@ TEST_F(TableEditor, GridAndNavigatorEditInsertAndDeleteRows) {
 
         ASSERT_TRUE(Grid()->setData(Grid()->index(0, 1), ui::detail::Q("Вода дистиллированная")));
         Press(Button::Post);
-        Press(Button::Insert);
-        ASSERT_TRUE(Grid()->setData(Grid()->index(2, 0), "3"));
-        ASSERT_TRUE(Grid()->setData(Grid()->index(2, 1), ui::detail::Q("Спирт")));
-        ASSERT_TRUE(Grid()->setData(Grid()->index(2, 5), "12,5"));
-        ASSERT_TRUE(Grid()->setData(Grid()->index(2, 6), "False"));
-        fulledit->DBGrid1.SetRow(1);  // leaving the inserted row writes it
+        Press(Button::Insert);  // before the current first row
+        ASSERT_TRUE(Grid()->setData(Grid()->index(0, 0), "3"));
+        ASSERT_TRUE(Grid()->setData(Grid()->index(0, 1), ui::detail::Q("Спирт")));
+        ASSERT_TRUE(Grid()->setData(Grid()->index(0, 5), "12,5"));
+        ASSERT_TRUE(Grid()->setData(Grid()->index(0, 6), "False"));
+        fulledit->DBGrid1.SetRow(2);  // leaving the inserted row for the second item writes it
         EXPECT_EQ(Grid()->rowCount(), 3);
 
         dialogs.answers = {ui::IDOK};
@@ -195,6 +196,38 @@ TEST_F(TableEditor, GridAndNavigatorEditInsertAndDeleteRows) {
     EXPECT_EQ(db.Scalar("SELECT R_current_quant FROM REACTIV WHERE R_code=3"), "12,5");
     EXPECT_EQ(db.Scalar("SELECT R_name FROM REACTIV WHERE R_code=3"), "Спирт");
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM REACTIV WHERE R_code=2"), "0") << "the row deleted was current";
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Удалить запись?");
+}
+
+TEST_F(TableEditor, GridKeysInsertCancelAndDeleteOnlyTheRowsMeant) {
+    db.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (1,'Шкаф'),(2,'Сейф'),(3,'Полка'),(4,'Стеллаж')");
+    const auto stored = [this] { return db.Scalar("SELECT group_concat(S_code||':'||S_name,'|') FROM STORAGE"); };
+    InEditor([&] {
+        ui::test::ClickMenu(fulledit->STORAGE1);
+        ui::test::Activate(*fulledit);
+        ASSERT_TRUE(fulledit->DBGrid1.Focused()) << "the grid takes the keys";
+        fulledit->DBGrid1.SetRow(3);
+        keys::Stroke(Qt::Key_Insert);
+        keys::Type("77");
+        keys::Stroke(Qt::Key_Tab);
+        keys::Type("NEWROW");
+        keys::Stroke(Qt::Key_Down);
+        EXPECT_EQ(stored(), "1:Шкаф|2:Сейф|3:Полка|4:Стеллаж|77:NEWROW");
+
+        keys::Stroke(Qt::Key_F2);
+        keys::Type("X");
+        keys::Stroke(Qt::Key_Return);
+        QCoreApplication::processEvents();  // the cell's text reaches the record
+        ASSERT_EQ(fulledit->Table1.State(), db::DataSetState::Edit);
+        keys::Stroke(Qt::Key_Escape);
+        keys::Stroke(Qt::Key_Down);
+        EXPECT_EQ(stored(), "1:Шкаф|2:Сейф|3:Полка|4:Стеллаж|77:NEWROW") << "the edit was cancelled";
+
+        dialogs.answers = {ui::IDOK};
+        keys::Stroke(Qt::Key_Delete, Qt::ControlModifier);
+    });
+    EXPECT_EQ(stored(), "1:Шкаф|2:Сейф|3:Полка|4:Стеллаж") << "the current row deleted";
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Удалить запись?");
 }

@@ -531,18 +531,15 @@ TEST_F(ReportWindows, ChartOfOneItemIsSavedWithItsTable) {
               "<input alt=\"Дата: 03.03.2026. Расходованы объекты в общем количестве 0 единиц.\" type=\"text\" "
               "value=\"\" readonly onmouseover=\"window.status=this.alt\" onclick=\"alert(this.alt)\" "
               "style=\"border: 0px; background-color: #000080; height:1px; width:266px\">"
-              "<input alt=\"Дата: 04.03.2026. Расходованы объекты в общем количестве 0 единиц.\" type=\"text\" "
-              "value=\"\" readonly onmouseover=\"window.status=this.alt\" onclick=\"alert(this.alt)\" "
-              "style=\"border: 0px; background-color: #000080; height:1px; width:266px\">"
               "<br>&#8593; Количество / Дата &#8594;<br><hr noshade color=\"gray\"><br><br>" +
                   std::string(TableStart) + Cells({"Дата", "Кол-во ед.изм."}) + Cells({"02.03.2026", "4"}) +
                   "</tr></table><br>График построен: 10.03.2026 14:05:09</body></html>");
     ExpectDone("График успешно сохранен под именем `" + catalogue.Folder().file("graph.htm") + "`.", report);
 }
 
-TEST_F(ReportWindows, AChartOverThreeDaysHoldsTheMovementsOfItsFirstDay) {
-    // From 8 March at the time of day of the showing (14:05:09) to today: day 0 from 8 March 14:05:09,
-    // day 1 from 9 March 14:05:09, day 2 from the end's own moment.
+TEST_F(ReportWindows, AChartOfTwoDaysHasTwoBarsHoldingEveryMovementOfThePeriod) {
+    // From 8 March at the time of day of the showing (14:05:09) to today at that time: day 0 from
+    // 8 March 14:05:09, day 1 from 9 March 14:05:09 to the end's own moment; no bar after it.
     Move(1, 7, 3.5, "2026-03-08 15:00:00");
     Move(2, 8, 50, "2026-03-08 23:58:00");
     Move(3, 7, 10, "2026-03-09 16:00:00");
@@ -567,7 +564,6 @@ TEST_F(ReportWindows, AChartOverThreeDaysHoldsTheMovementsOfItsFirstDay) {
     const std::string page = Saved("graph.htm");
     EXPECT_EQ(page.substr(page.find("<hr")),
               "<hr noshade color=\"gray\">" + bar("08.03.2026", "7 8 ", 54, 217) + bar("10.03.2026", "7 9 ", 15, 61) +
-                  bar("10.03.2026", "", 0, 1) +
                   "<br>&#8593; Количество / Дата &#8594;<br><hr noshade color=\"gray\"><br><br>" + TableStart +
                   Cells({"Дата", "Кол-во ед.изм."}) + Cells({"08.03.2026", "54"}) + Cells({"10.03.2026", "15"}) +
                   "</tr></table><br>График построен: 10.03.2026 14:05:09</body></html>");

@@ -305,7 +305,9 @@ void DataSet::CheckActive() const {
 
 void DataSet::CheckBrowseMode() {
     CheckActive();
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Post();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    if (Modified()) Post();
+    else Cancel();
 }
 
 int DataSet::RecordCount() {
@@ -435,6 +437,11 @@ void DataSet::Post() {
     state_ = DataSetState::Browse;
     Notify(DataEvent::UpdateState);
     Notify(DataEvent::DataSetChange);
+}
+
+bool DataSet::Modified() const {
+    const bool editing = state_ == DataSetState::Edit || state_ == DataSetState::Insert;
+    return editing && std::find(modified_.begin(), modified_.end(), true) != modified_.end();
 }
 
 void DataSet::Cancel() {

@@ -160,6 +160,9 @@ public:
     void Insert() { Append(); }
     void Post();
     void Cancel();
+    // A field of the record in edit or insert mode has been set. Moving off the record writes it
+    // only then; an untouched record is cancelled.
+    bool Modified() const;
     void Delete();
     // Reads the current record and the record list again.
     void Refresh();

@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 #include <algorithm>
@@ -64,10 +65,17 @@ public:
     }
 };
 
+// Asks before a record is deleted; true when the user confirms.
+bool ConfirmDelete() {
+    return MessageBox(nullptr, "Удалить запись?", "Подтверждение", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
 // The records of a data source's dataset as grid rows, row n showing record n + 1, read as the grid
 // asks for them without moving the current record. The records of a dataset that can be modified (a
 // table) are edited in the grid: an edit puts the record into edit mode, and the record is written
-// when the grid leaves its row or the record is posted. A record being inserted shows as the last row.
+// when the grid leaves its row or the record is posted. A record being inserted shows before the
+// record that was current, or as the last row when the grid appended it; once posted it stands where
+// the table keeps it.
 class DataSetRows : public GridSource {
 public:
     // changed(reshaped): the rows changed; reshaped when rows or columns came or went, or the dataset
@@ -94,7 +102,7 @@ public:
         db::DataSet* ds = Open();
         if (!ds || row >= rows_) return {};
         const db::Field& field = ds->Fields(column);
-        std::string text = Inserted(*ds, row) ? field.AsString() : ds->RecordText(row + 1, column);
+        std::string text = Inserted(*ds, row) ? field.AsString() : ds->RecordText(RecordOf(row), column);
         // A grid shows no bytes of a binary field, only whether it holds any.
         if (field.DataType() == db::FieldType::Blob) return text.empty() ? "(Graphic)" : "(GRAPHIC)";
         return text;
@@ -109,12 +117,8 @@ public:
         db::Field& field = ds->Fields(column);
         if (field.DataType() == db::FieldType::Blob) return;
         // The grid repaints the cell when the edit ends; only a record written on the way reshapes it.
-        settingCell_ = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{settingCell_};
-        if (!Inserted(*ds, row) && ds->RecNo() != row + 1) ds->SetRecNo(row + 1);
+        const QScopedValueRollback setting(settingCell_, true);
+        if (!Inserted(*ds, row) && ds->RecNo() != RecordOf(row)) ds->SetRecNo(RecordOf(row));
         ds->Edit();
         field.SetAsString(text);
     }
@@ -123,13 +127,23 @@ public:
     int CurrentRow() const {
         const db::DataSet* ds = Open();
         if (!ds) return -1;
-        return ds->State() == db::DataSetState::Insert ? rows_ - 1 : ds->RecNo() - 1;
+        return ds->State() == db::DataSetState::Insert ? insertAt_ : ds->RecNo() - 1;
     }
     // Leaving a record being edited or inserted writes it, as moving the dataset does.
     void MoveTo(int row) {
         db::DataSet* ds = Open();
-        if (!ds || row < 0 || Inserted(*ds, row) || ds->RecNo() == row + 1) return;
-        ds->SetRecNo(row + 1);
+        if (!ds || row < 0 || Inserted(*ds, row) || ds->RecNo() == RecordOf(row)) return;
+        ds->SetRecNo(RecordOf(row));
+    }
+    // The open dataset when its records can be changed.
+    db::DataSet* Modifiable() const {
+        db::DataSet* ds = Open();
+        return ds && ds->CanModify() ? ds : nullptr;
+    }
+    // A new record after the last one.
+    void Append(db::DataSet& ds) {
+        const QScopedValueRollback appending(appending_, true);
+        ds.Append();
     }
 
 private:
@@ -138,14 +152,26 @@ private:
         return ds && ds->Active() ? ds : nullptr;
     }
     bool Inserted(const db::DataSet& ds, int row) const {
-        return ds.State() == db::DataSetState::Insert && row == rows_ - 1;
+        return ds.State() == db::DataSetState::Insert && row == insertAt_;
     }
+    // The record that a grid row shows; the rows after a record being inserted show the one before.
+    int RecordOf(int row) const { return insertAt_ >= 0 && row > insertAt_ ? row : row + 1; }
     void Count() {
         db::DataSet* ds = Open();
-        rows_ = ds ? ds->RecordCount() + (ds->State() == db::DataSetState::Insert ? 1 : 0) : 0;
+        const bool inserting = ds && ds->State() == db::DataSetState::Insert;
+        rows_ = ds ? ds->RecordCount() + (inserting ? 1 : 0) : 0;
+        if (!inserting) {
+            insertAt_ = -1;
+            lastRecNo_ = ds ? ds->RecNo() : 0;
+        } else if (insertAt_ < 0) {
+            insertAt_ = appending_ ? rows_ - 1 : std::max(lastRecNo_ - 1, 0);
+        }
     }
     void DataChanged(db::DataEvent e) {
-        if (e == db::DataEvent::DataSetScroll) return follow_();
+        if (e == db::DataEvent::DataSetScroll) {
+            if (const db::DataSet* ds = Open(); ds && ds->State() != db::DataSetState::Insert) lastRecNo_ = ds->RecNo();
+            return follow_();
+        }
         if (settingCell_ && e != db::DataEvent::DataSetChange) return;
         const int rows = rows_, columns = columns_;
         Count();
@@ -160,6 +186,9 @@ private:
     int rows_ = 0;     // as the grid was last told
     int columns_ = 0;
     bool settingCell_ = false;
+    int insertAt_ = -1;   // the row of the record being inserted
+    int lastRecNo_ = 0;   // the current record before an insert began
+    bool appending_ = false;
 };
 
 // Tab goes from cell to cell, as in the system's grids, and the current cell is the highlighted one;
@@ -181,7 +210,20 @@ protected:
         // The view would take Ctrl+Tab for a move to the next cell; the form moves the focus on.
         const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
         if (tab && (event->modifiers() & Qt::ControlModifier)) event->ignore();
-        else FramedWhenEmpty::keyPressEvent(event);
+        else if (!onRecordKey || !onRecordKey(*event)) FramedWhenEmpty::keyPressEvent(event);
+    }
+
+public:
+    // A key that acts on the records; true when it did.
+    std::function<bool(const QKeyEvent&)> onRecordKey;
+
+    // The cell being edited keeps what was typed in it before the records change.
+    void CommitEdit() {
+        if (state() != EditingState) return;
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
     }
 };
 
@@ -228,6 +270,42 @@ QModelIndex CellOf(const GridImpl& d, int row) {
     return model->index(row, std::clamp(d.column, 0, std::max(0, model->columnCount() - 1)));
 }
 
+// The class library's grid keys over rows that can be changed: Insert inserts a record before the
+// current one, Down on the last row appends one, Ctrl+Delete deletes the current record once the user
+// confirms, Escape cancels the current record's edit or insert. Empty for every other key.
+std::function<void()> RecordKeyAction(GridImpl& d, const QKeyEvent& event) {
+    db::DataSet* ds = d.rows ? d.rows->Modifiable() : nullptr;
+    if (!ds) return {};
+    auto* view = static_cast<GridView*>(ViewOf(d));
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool editing = ds->State() == db::DataSetState::Edit || ds->State() == db::DataSetState::Insert;
+    switch (event.key()) {
+    case Qt::Key_Insert:
+        if (modifiers != Qt::NoModifier) return {};
+        return [view, ds] {
+            view->CommitEdit();
+            ds->Insert();
+        };
+    case Qt::Key_Down:
+        if (modifiers != Qt::NoModifier || view->currentIndex().row() != view->model()->rowCount() - 1) return {};
+        return [view, ds, &d] {
+            view->CommitEdit();
+            // An untouched new record stays the one last row.
+            if (ds->State() == db::DataSetState::Insert && !ds->Modified()) return;
+            d.rows->Append(*ds);
+        };
+    case Qt::Key_Delete:
+        if (modifiers != Qt::ControlModifier || d.rows->CurrentRow() < 0) return {};
+        return [ds] {
+            if (ConfirmDelete()) ds->Delete();
+        };
+    case Qt::Key_Escape:
+        if (!editing) return {};
+        return [ds] { ds->Cancel(); };
+    default: return {};
+    }
+}
+
 std::unique_ptr<Control::Impl> MakeGrid(WinControl& parent) {
     auto d = std::make_unique<GridImpl>();
     auto* view = new GridView(detail::ClientOf(parent));
@@ -257,6 +335,11 @@ DBGrid::DBGrid(WinControl& parent) : Control(&parent, MakeGrid(parent)) {
                          if (d.rows && !d.following) Guard([&] { d.rows->MoveTo(current.row()); });
                          if (self->OnRowChange) Guard([&] { self->OnRowChange(current.row()); });
                      });
+    static_cast<GridView*>(view)->onRecordKey = [self](const QKeyEvent& event) {
+        const std::function<void()> act = RecordKeyAction(static_cast<GridImpl&>(*self->d_), event);
+        if (act) Guard(act);
+        return static_cast<bool>(act);
+    };
 }
 
 DBGrid::~DBGrid() {
@@ -412,8 +495,7 @@ void DBNavigator::Act(Button button) {
         case Button::Last: ds->Last(); break;
         case Button::Insert: ds->Insert(); break;
         case Button::Delete:
-            if (MessageBox(nullptr, "Удалить запись?", "Подтверждение", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
-                ds->Delete();
+            if (ConfirmDelete()) ds->Delete();
             break;
         case Button::Edit: ds->Edit(); break;
         case Button::Post: ds->Post(); break;

@@ -35,9 +35,11 @@ public:
     // Shows the records of the source's dataset while it is open, its fields in their order with
     // their names as titles. The grid's row follows the current record, and moving the row makes
     // that record current. A table's records are edited in the grid: the edit puts the record into
-    // edit mode, and leaving the row or posting writes it; a record being inserted shows as the last
-    // row. A query's rows are read-only. nullptr shows nothing; the source must outlive the grid or
-    // be replaced.
+    // edit mode, and leaving the row or posting writes it (a record nothing was set in is dropped).
+    // Insert inserts a record, shown before the current one; Down on the last row appends one;
+    // Ctrl+Delete deletes the current record once the user confirms; Escape cancels the record's edit
+    // or insert. A query's rows are read-only. nullptr shows nothing; the source must outlive the
+    // grid or be replaced.
     void SetDataSource(db::DataSource* source);
     // Reads the source again after it changed.
     void Refresh();

@@ -301,22 +301,152 @@ TEST_F(EditedTable, DownFromAnEditedCellPostsItAndStaysInItsColumn) {
     EXPECT_EQ(view->currentIndex(), Model()->index(2, 1));
 }
 
-TEST_F(EditedTable, InsertedRecordShowsAsTheLastRowUntilPosted) {
+TEST_F(EditedTable, InsertedRecordShowsBeforeTheCurrentRowUntilPosted) {
     table.Open();
+    grid.SetRow(1);
     Press(Button::Insert);
     ASSERT_EQ(Model()->rowCount(), 4);
-    EXPECT_EQ(grid.Row(), 3);
-    ASSERT_TRUE(Model()->setData(Model()->index(3, 0), "4"));
-    ASSERT_TRUE(Model()->setData(Model()->index(3, 1), ui::detail::Q("Полка")));
-    EXPECT_EQ(At(3, 1), ui::detail::Q("Полка"));
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(At(0, 1), ui::detail::Q("Шкаф 1"));
+    EXPECT_EQ(At(2, 1), ui::detail::Q("Шкаф 2"));
+    ASSERT_TRUE(Model()->setData(Model()->index(1, 0), "4"));
+    ASSERT_TRUE(Model()->setData(Model()->index(1, 1), ui::detail::Q("Полка")));
+    EXPECT_EQ(At(1, 1), ui::detail::Q("Полка"));
+    EXPECT_EQ(At(3, 1), ui::detail::Q("Сейф"));
     Press(Button::Post);
-    EXPECT_EQ(db.Scalar("SELECT S_name FROM STORAGE WHERE S_code=4"), "Полка");
+    EXPECT_EQ(db.Scalar("SELECT group_concat(S_name,'|') FROM STORAGE"), "Шкаф 1|Шкаф 2|Сейф|Полка")
+        << "a posted record stands where the table keeps it";
     EXPECT_EQ(Model()->rowCount(), 4);
     EXPECT_EQ(grid.Row(), 3);
 
     Press(Button::Insert);
     Press(Button::Cancel);
     EXPECT_EQ(Model()->rowCount(), 4);
+    EXPECT_EQ(grid.Row(), 3);
+    Press(Button::Insert);
+    Press(Button::First);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM STORAGE"), "4") << "an untouched new record is not written";
+    EXPECT_EQ(Model()->rowCount(), 4);
+}
+
+// The keys of the class library's grid, typed where the grid has the focus.
+class KeyedTable : public EditedTable {
+protected:
+    void SetUp() override {
+        EditedTable::SetUp();
+        table.Open();
+        ui::test::Activate(form);
+        grid.SetFocus();
+    }
+    QModelIndex Current() { return static_cast<QTableView*>(ui::test::WidgetOf(grid))->currentIndex(); }
+    std::string Stored() { return db.Scalar("SELECT group_concat(S_code||':'||ifnull(S_name,''),'|') FROM STORAGE"); }
+    // Enter closes the open cell; the cell's text reaches the record once the events are delivered.
+    static void Enter() {
+        keys::Stroke(Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(KeyedTable, InsertAddsARecordBeforeTheCurrentOneAndTypingFillsOnlyIt) {
+    keys::Stroke(Qt::Key_Down);
+    keys::Stroke(Qt::Key_Insert);
+    ASSERT_EQ(Model()->rowCount(), 4);
+    EXPECT_EQ(Current(), Model()->index(1, 0));
+    EXPECT_EQ(table.State(), db::DataSetState::Insert);
+    keys::Type("77");
+    keys::Stroke(Qt::Key_Tab);
+    keys::Type("NEWROW");
+    keys::Stroke(Qt::Key_Down);
+    EXPECT_EQ(Stored(), "1:Шкаф 1|2:Шкаф 2|3:Сейф|77:NEWROW") << "the new record written, no other changed";
+    EXPECT_EQ(table.RecNo(), 2) << "on the record that was current";
+    EXPECT_EQ(Current(), Model()->index(1, 1));
+
+    // Moving off an untouched new record drops it.
+    keys::Stroke(Qt::Key_Insert);
+    keys::Stroke(Qt::Key_Down);
+    EXPECT_EQ(Model()->rowCount(), 4);
+    EXPECT_EQ(table.State(), db::DataSetState::Browse);
+    EXPECT_EQ(table.RecNo(), 2);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM STORAGE"), "4");
+}
+
+TEST_F(KeyedTable, DownOnTheLastRowAppendsARecordOnlyAfterATouchedOne) {
+    grid.SetRow(2);
+    keys::Stroke(Qt::Key_Down);
+    ASSERT_EQ(Model()->rowCount(), 4);
+    EXPECT_EQ(Current(), Model()->index(3, 0));
+    EXPECT_EQ(table.State(), db::DataSetState::Insert);
+    keys::Stroke(Qt::Key_Down);
+    EXPECT_EQ(Model()->rowCount(), 4) << "no second empty record";
+
+    keys::Type("4");
+    keys::Stroke(Qt::Key_Down);  // from the open cell: writes it and appends the next
+    EXPECT_EQ(Stored(), "1:Шкаф 1|2:Шкаф 2|3:Сейф|4:");
+    ASSERT_EQ(Model()->rowCount(), 5);
+    EXPECT_EQ(Current(), Model()->index(4, 0));
+    keys::Stroke(Qt::Key_Up);
+    EXPECT_EQ(Model()->rowCount(), 4) << "leaving the untouched record drops it";
+    EXPECT_EQ(table.RecNo(), 4);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM STORAGE"), "4");
+}
+
+TEST_F(KeyedTable, EscapeCancelsTheRecordsEditOrInsert) {
+    keys::Stroke(Qt::Key_Right);
+    keys::Stroke(Qt::Key_F2);
+    keys::Stroke(Qt::Key_A, Qt::ControlModifier);
+    keys::Type("Lab");
+    Enter();
+    ASSERT_EQ(table.State(), db::DataSetState::Edit);
+    keys::Stroke(Qt::Key_Escape);
+    EXPECT_EQ(table.State(), db::DataSetState::Browse);
+    EXPECT_EQ(At(0, 1), ui::detail::Q("Шкаф 1"));
+    keys::Stroke(Qt::Key_Down);
+    EXPECT_EQ(Stored(), "1:Шкаф 1|2:Шкаф 2|3:Сейф") << "the next move writes nothing";
+
+    keys::Stroke(Qt::Key_Insert);
+    keys::Type("Lab");
+    keys::Stroke(Qt::Key_Tab);
+    ASSERT_EQ(table.State(), db::DataSetState::Insert);
+    keys::Stroke(Qt::Key_Escape);  // closes the open cell
+    keys::Stroke(Qt::Key_Escape);
+    EXPECT_EQ(table.State(), db::DataSetState::Browse);
+    EXPECT_EQ(Model()->rowCount(), 3);
+    EXPECT_EQ(table.RecNo(), 2);
+    keys::Stroke(Qt::Key_Down);
+    EXPECT_EQ(Stored(), "1:Шкаф 1|2:Шкаф 2|3:Сейф");
+}
+
+TEST_F(KeyedTable, CtrlDeleteDeletesTheCurrentRecordOnlyWhenConfirmed) {
+    keys::Stroke(Qt::Key_Down);
+    for (int key : {Qt::Key_Delete, Qt::Key_N, Qt::Key_Insert}) {
+        keys::Stroke(key, key == Qt::Key_Delete ? Qt::NoModifier : Qt::ControlModifier);
+        EXPECT_EQ(table.State(), db::DataSetState::Browse) << key;
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    dialogs.answers = {ui::IDCANCEL, ui::IDOK};
+    keys::Stroke(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Stored(), "1:Шкаф 1|2:Шкаф 2|3:Сейф");
+    keys::Stroke(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Stored(), "1:Шкаф 1|3:Сейф");
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, "Удалить запись?");
+    EXPECT_EQ(dialogs.boxes[1].buttons, ui::test::BoxButtons::OkCancel);
+    EXPECT_EQ(Model()->rowCount(), 2);
+}
+
+TEST_F(KeyedTable, ARecordsKeysLeaveTheRowsOfAQueryAsTheyAre) {
+    db::Query query;
+    query.SetDatabaseName(db.Alias());
+    query.SQL.Add("SELECT * FROM STORAGE");
+    source.SetDataSet(&query);
+    query.Open();
+    grid.SetRow(2);
+    keys::Stroke(Qt::Key_Down);
+    keys::Stroke(Qt::Key_Insert);
+    keys::Stroke(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Model()->rowCount(), 3);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    source.SetDataSet(&table);
 }
 
 TEST_F(EditedTable, NavigatorMovesAndDeletesOnlyWhenConfirmed) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Table.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DateTimePicker.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/QtAccess.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/Watchdog.h"
+#include "support/CatalogueDb.h"
 
 namespace {
 
@@ -166,6 +168,47 @@ TEST(KeyUp, EnterThatDismissesABoxDoesNotReachTheBoxBehindIt) {
     EXPECT_TRUE(boxClosedOnPress);
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(password.Focused());
+}
+
+TEST(GridKeys, CtrlDeleteAsksInARussianBoxThatEnterConfirmsAndEscapeRefuses) {
+    Watchdog watchdog;
+    CatalogueDb db;
+    db.Exec("INSERT INTO STORAGE (S_code,S_name) VALUES (1,'Шкаф'),(2,'Сейф')");
+    db::Table table;
+    table.SetDatabaseName(db.Alias());
+    table.SetTableName("STORAGE.DB");
+    db::DataSource source;
+    source.SetDataSet(&table);
+    Shown form;
+    ui::DBGrid grid{form};
+    grid.SetBounds(0, 0, 300, 200);
+    grid.SetDataSource(&source);
+    table.Open();
+    form.Open();
+    grid.SetFocus();
+    struct Case {
+        int key;
+        const char* left;
+    };
+    for (const Case& c : {Case{Qt::Key_Escape, "Шкаф|Сейф"}, Case{Qt::Key_Return, "Сейф"}}) {
+        QEventLoop loop;
+        QString text;
+        ui::Application::Queue([&] {
+            WhenBox(
+                [&](QWidget* box) {
+                    text = static_cast<QMessageBox*>(box)->text();
+                    Press(c.key);  // the box closes on the press
+                },
+                loop);
+            Press(Qt::Key_Delete, Qt::ControlModifier);  // the box is up until it is answered
+            loop.exit();
+        });
+        loop.exec();
+        ASSERT_TRUE(ui::test::ProcessEventsUntil([&] { return QApplication::focusWidget() == ui::test::WidgetOf(grid); }, 10000))
+            << "the grid has the keys again";
+        EXPECT_EQ(ui::detail::S(text), "Удалить запись?");
+        EXPECT_EQ(db.Scalar("SELECT group_concat(S_name,'|') FROM STORAGE"), c.left) << "key " << c.key;
+    }
 }
 
 TEST(Button, EnterPressesTheFocusedButtonAsSpaceDoes) {
