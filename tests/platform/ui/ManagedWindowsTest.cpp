@@ -1,7 +1,9 @@
 // The program under each window manager it meets (openbox and icewm on Xvfb), driven with xdotool
 // and watched through the X server's own events: the main and the entry window appear once, where and
 // as large as they stay, and when a box and the window that showed it close, the main window has the keyboard again
-// with its focused control. Skipped, with the reason, where the X tools are not installed.
+// with its focused control; after the login Enter opens the entry window; expanded on a small screen, the main
+// window moves once and keeps its frame on the screen. Skipped, with the reason, where the X tools are not
+// installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,7 +118,7 @@ TEST_P(ManagedWindows, AfterASaveAndItsBoxTheMainWindowHasTheKeyboardWithItsFocu
     }
 }
 
-// Enter, the first key after the login, opens the entry window, whose button has the keyboard.
+// Enter, the first key after the login, presses the first task button: the entry window opens.
 TEST_P(ManagedWindows, TheFirstEnterAfterTheLoginOpensTheEntryWindow) {
     ASSERT_TRUE(Eventually([&] { return x->Active() == main && x->Focused() == main; }, std::chrono::seconds(10)))
         << "the main window has the keyboard after the login";
