@@ -145,7 +145,7 @@ void TStartForm::Timer1Timer() {
         if (CoolTrayIcon1) CoolTrayIcon1->SetIconVisible(true);
         Hide();
     } else {
-        formlogin->ShowModal();
+        ShowLogin();
     }
 }
 
@@ -238,10 +238,16 @@ void TStartForm::BitBtn7Click() {
 
 void TStartForm::BitBtn8Click() {
     AuthECode = 0;
-    formlogin->ShowModal();
+    ShowLogin();
 }
 
 void TStartForm::BitBtn9Click() { AppCls(); }
+
+void TStartForm::ShowLogin() {
+    formlogin->ShowModal();
+    // The window comes back with the keyboard on its first task, as at every start.
+    BitBtn1.SetFocus();
+}
 
 void TStartForm::SpeedButton1Click() {
     // Pressed from the keyboard, the button leaves the focus to the first of the buttons it shows.
@@ -249,10 +255,10 @@ void TStartForm::SpeedButton1Click() {
     SpeedButton1.Hide();
     GroupBox2.Show();
     if (focused) BitBtn5.SetFocus();
-    SetHeight(570);
+    // Grown and moved up in one step, so the window moves once.
+    SetBounds(Left(), Top() - 68, Width(), 570);
     Label1.Hide();
     Label2.Hide();
-    SetTop(Top() - 68);
 }
 
 void TStartForm::N1Click() { CoolTrayIcon1DblClick(); }
@@ -261,7 +267,7 @@ void TStartForm::CoolTrayIcon1DblClick() {
     Show();
     if (CoolTrayIcon1) CoolTrayIcon1->SetIconVisible(false);
     AuthECode = 0;
-    formlogin->ShowModal();
+    ShowLogin();
 }
 
 void TStartForm::N2Click() { AppCls(); }

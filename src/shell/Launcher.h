@@ -78,6 +78,9 @@ public:
 private:
     // Start-up: a missing settings file is made from the template and the settings dialog shown.
     void CreateSettingsFile();
+    // Shows the login dialog modally (start-up, re-login, restore); the first task button then has the
+    // keyboard.
+    void ShowLogin();
     // Start-up: binds the web server to the configured port and switches it as the settings say.
     void StartWebServer();
     // Start-up: under domain logins, standard error says when the NTLM helper cannot run.

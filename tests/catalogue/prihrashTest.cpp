@@ -9,8 +9,10 @@
 #include <QPixmap>
 #include <QTest>
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "catalogue/CatalogueTables.h"
@@ -442,15 +444,32 @@ TEST_F(EntryStore, TheDateKeysOpenTheCalendarAndOnlyADayChosenInItIsStored) {
 
 TEST_F(EntryStore, ADateTypedIntoThePickerIsTheDateStored) {
     ui::test::Activate(*priras);
-    for (const text::TDateTime shown : {shownAt, text::EncodeDateTime({2027, 2, 28, 0, 0, 0, 0})}) {
-        ui::test::ChangeDate(priras->DateTimePicker1, shown);
-        priras->DateTimePicker1.SetFocus();
-        keys::Stroke(Qt::Key_Home);
-        keys::Type("31012027");
-        Enter("34", "5");
-        EXPECT_EQ(LastMovement().date, "31.01.2027 10:30:15") << text::DateToStr(shown);
-        EXPECT_EQ(catalogue.Scalar("SELECT substr(BS_date,1,10) FROM BALANSE ORDER BY rowid DESC LIMIT 1"), "2027-01-31")
-            << "as stored";
+    // Into the picker with Home, or back into it from the store button.
+    const std::pair<const char*, std::function<void()>> waysIn[] = {
+        {"Home",
+         [] {
+             priras->DateTimePicker1.SetFocus();
+             keys::Stroke(Qt::Key_Home);
+         }},
+        {"Shift+Tab",
+         [] {
+             ASSERT_TRUE(keys::TabTo(priras->Button1));
+             keys::Stroke(Qt::Key_Tab, Qt::ShiftModifier);
+             ASSERT_TRUE(priras->DateTimePicker1.Focused());
+         }},
+    };
+    for (const auto& [way, in] : waysIn) {
+        for (const text::TDateTime shown : {shownAt, text::EncodeDateTime({2027, 2, 28, 0, 0, 0, 0})}) {
+            SCOPED_TRACE(std::string(way) + " from " + text::DateToStr(shown));
+            ui::test::ChangeDate(priras->DateTimePicker1, shown);
+            in();
+            keys::Type("31012027");
+            Enter("34", "5");
+            EXPECT_EQ(LastMovement().date, "31.01.2027 10:30:15");
+            EXPECT_EQ(catalogue.Scalar("SELECT substr(BS_date,1,10) FROM BALANSE ORDER BY rowid DESC LIMIT 1"),
+                      "2027-01-31")
+                << "as stored";
+        }
     }
 }
 

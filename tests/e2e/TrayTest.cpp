@@ -74,8 +74,9 @@ TEST(Tray, StartInTrayAndMinimiseHideTheWindowBehindAnIconWhoseClickBringsItBack
     EXPECT_TRUE(Eventually([&] { return Output(mapState).find("IsViewable") != std::string::npos; }))
         << "a click on the icon brings the window back";
     EXPECT_TRUE(Eventually([&] { return !iconShown(); })) << "and takes the icon away";
-    const std::string login = Output(x + " xdotool search --sync --name '" + text::ToUtf8("Вход в") + "'");
-    ASSERT_FALSE(login.empty()) << "and asks for the login";
+    const std::string findLogin = x + " xdotool search --name '" + text::ToUtf8("Вход в") + "'";
+    std::string login;
+    ASSERT_TRUE(Eventually([&] { return !(login = Output(findLogin)).empty(); })) << "and asks for the login";
     const std::string loginState = x + " xwininfo -id " + login.substr(0, login.find('\n'));
     // Without authorization the login accepts by itself.
     ASSERT_TRUE(Eventually([&] { return Output(loginState).find("IsViewable") == std::string::npos; }));

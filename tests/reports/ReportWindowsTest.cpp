@@ -585,6 +585,25 @@ TEST_F(ReportWindows, AReopenedWindowShowsNoCountUntilItsPeriodIsCounted) {
     }));
 }
 
+// The start picker has the keyboard when the window shows, with its day chosen at every showing, also
+// where the year was typed last.
+TEST_F(ReportWindows, AStartTypedAtOnceIsTheDateTypedAtEveryShowing) {
+    // Opened from the main window, which has the keyboard back between the showings.
+    mainForm.Show();
+    ui::test::Activate(mainForm);
+    for (const char* typed : {"01012026", "15022026"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_FALSE(RunModal(report, [&] {
+            ui::test::Activate(report);
+            ASSERT_TRUE(report.DateTimePicker1.Focused());
+            keys::Type(typed);
+            ASSERT_TRUE(ui::test::ProcessEventsUntil([&] { return !report.Counting(); }));
+            const std::string date = std::string(typed, 2) + "." + std::string(typed + 2, 2) + "." + (typed + 4);
+            EXPECT_EQ(text::DateToStr(report.DateTimePicker1.DateTime()), date);
+        }));
+    }
+}
+
 TEST_F(ReportWindows, StoredCodesBeyond32BitsReachTheReportTheChartAndThePlan) {
     for (const int64_t code : {int64_t{1} << 31, int64_t{1} << 62, INT64_MIN}) {
         const std::string text = std::to_string(code);

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ProgramFixture.h"
@@ -285,6 +287,44 @@ TEST_F(MainWindow, TheKeyboardExpandsTheWindowAndReachesTheSettingsTheTableEdito
     ASSERT_TRUE(keys::TabTo(StartForm->BitBtn6));
     keys::Stroke(Qt::Key_Return);
     EXPECT_THAT(modals, ElementsAre(config, fulledit, RunSQL));
+}
+
+// The start-up login, a re-login and a restore from the tray each give the window back with the
+// keyboard on the first task, where Enter opens it; the expander keeps its place after the
+// interface buttons.
+TEST_F(MainWindow, EveryLoginLeavesTheKeyboardOnTheFirstTaskButton) {
+    AccessControl::SetAccessType(2);  // the re-login button enabled
+    StartUp();
+    ASSERT_THAT(modals, ElementsAre(formlogin));
+    ASSERT_TRUE(StartForm->GroupBox1.Enabled()) << "the login's close enabled the groups";
+    const std::pair<const char*, std::function<void()>> logins[] = {
+        {"start", [] {}},
+        {"re-login",
+         [] {
+             ui::test::Activate(*StartForm);
+             ASSERT_TRUE(keys::TabTo(StartForm->BitBtn8));
+             keys::Stroke(Qt::Key_Return);
+         }},
+        {"restore", [] {
+             ui::test::Click(StartForm->BitBtn7);
+             ui::test::ClickTray(*StartForm->CoolTrayIcon1);
+         }},
+    };
+    for (const auto& [login, run] : logins) {
+        SCOPED_TRACE(login);
+        modals.clear();
+        run();
+        ui::test::Activate(*StartForm);
+        EXPECT_TRUE(StartForm->BitBtn1.Focused());
+        AuthECode = 2;
+        keys::Stroke(Qt::Key_Return);
+        EXPECT_THAT(modals, testing::Contains(priras)) << "Enter opens the entry window";
+    }
+    ASSERT_TRUE(keys::TabTo(StartForm->BitBtn9));
+    keys::Stroke(Qt::Key_Tab);
+    EXPECT_TRUE(StartForm->SpeedButton1.Focused());
+    keys::Stroke(Qt::Key_Tab);
+    EXPECT_TRUE(StartForm->BitBtn1.Focused());
 }
 
 TEST_F(MainWindow, AutoHideStartsInTheTrayWithoutALoginAndTheTaskButtonsWaitForTheRestore) {

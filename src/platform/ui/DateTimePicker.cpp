@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -140,6 +141,15 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+    // However the focus comes in (Tab, Shift+Tab, the window's showing or activation), typing starts
+    // at the day, so a date typed whole is the date typed; a click or the calendar leaves the part
+    // chosen.
+    void focusInEvent(QFocusEvent* event) override {
+        QDateEdit::focusInEvent(event);
+        if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason)
+            setSelectedSection(DaySection);
+    }
 
     bool event(QEvent* event) override {
         switch (event->type()) {

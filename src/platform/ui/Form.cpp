@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/Exception.h"
@@ -79,8 +80,11 @@ protected:
 
     // A window manager frames the window before it first exposes it.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (form && event->type() == QEvent::Expose && watched == windowHandle())
-            static_cast<FormImpl&>(form->impl()).NoteFrame();
+        if (form && watched == windowHandle()) {
+            auto& f = static_cast<FormImpl&>(form->impl());
+            if (event->type() == QEvent::Expose) f.NoteFrame();
+            if (event->type() == QEvent::Move) f.TakeSizeAfterMove();
+        }
         return QWidget::eventFilter(watched, event);
     }
 };
@@ -181,6 +185,11 @@ void FormImpl::FixSize() {
     }
 }
 
+void FormImpl::TakeSizeAfterMove() {
+    if (const std::optional<QSize> size = std::exchange(sizeAfterMove, std::nullopt))
+        SetOuterSize(size->width(), size->height());
+}
+
 QMargins FormImpl::Frame() const { return managerFrame ? *managerFrame : DesignedFrame(border); }
 
 void FormImpl::SetOuterSize(int width, int height) {
@@ -256,15 +265,29 @@ int Form::ClientWidth() const { return d_->client->width(); }
 int Form::ClientHeight() const { return d_->client->height(); }
 
 void Form::SetBounds(int left, int top, int width, int height) {
-    F(*d_).designedAt = QPoint(left, top);
-    d_->widget->move(left, top);
-    F(*d_).SetOuterSize(width, height);
+    FormImpl& f = F(*d_);
+    QRect outer(left, top, width, height);
+    const bool shown = f.shown && d_->widget->isVisible();
+    if (shown) {
+        // A shown form keeps its frame on its screen.
+        const QRect screen = d_->widget->screen()->availableGeometry();
+        outer.moveLeft(std::clamp(outer.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - width)));
+        outer.moveTop(std::clamp(outer.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - height)));
+    }
+    f.designedAt = outer.topLeft();
+    f.sizeAfterMove.reset();
+    // A window manager that meets a shown window's new size where the window stands may keep it on
+    // the screen by moving it itself; so the new size follows once the window manager has the move.
+    const bool moves = outer.topLeft() != d_->widget->pos();
+    d_->widget->move(outer.topLeft());
+    if (shown && moves && outer.size() != f.OuterGeometry().size()) f.sizeAfterMove = outer.size();
+    else f.SetOuterSize(width, height);
 }
 
 int Form::Left() const { return d_->widget->x(); }
 int Form::Top() const { return d_->widget->y(); }
-int Form::Width() const { return F(*d_).OuterGeometry().width(); }
-int Form::Height() const { return F(*d_).OuterGeometry().height(); }
+int Form::Width() const { return F(*d_).sizeAfterMove.value_or(F(*d_).OuterGeometry().size()).width(); }
+int Form::Height() const { return F(*d_).sizeAfterMove.value_or(F(*d_).OuterGeometry().size()).height(); }
 void Form::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
 void Form::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
 
@@ -301,6 +324,7 @@ void Form::SetVisible(bool visible) {
     if (!visible) {
         if (!f.shown) return;
         f.shown = false;
+        f.TakeSizeAfterMove();
         if (f.trayStandIn && f.trayStandIn->IconVisible()) window->showMinimized();
         else window->hide();
         return;

@@ -154,6 +154,8 @@ struct FormImpl : Control::Impl {
     // An outer size given before the window manager's frame was known; applied when it is.
     std::optional<QSize> outerSize;
     std::optional<QPoint> designedAt;  // the position given with the size
+    // A shown window's outer size given with a move, applied once the window system has the move.
+    std::optional<QSize> sizeAfterMove;
 
     void ApplyFlags();
     // Gives the focus to the first control in tab order that takes it, unless a control has it.
@@ -163,6 +165,7 @@ struct FormImpl : Control::Impl {
     // The window manager's frame, or the designed one for this border where none is known yet.
     QMargins Frame() const;
     void SetOuterSize(int width, int height);
+    void TakeSizeAfterMove();
     QRect OuterGeometry() const;
     // Centres the form by its outer size as its position says.
     void Place();

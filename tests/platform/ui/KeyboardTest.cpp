@@ -574,23 +574,33 @@ TEST(DateTimePicker, TheDropDownKeysOpenAndCloseTheCalendarAndOnlyEnterOrAClickT
 
 TEST(DateTimePicker, DigitsTypedGiveTheDateTypedOrLeaveTheValueAsItWas) {
     const double noon = 0.5;
+    // How the focus comes into the picker.
+    enum class Way {
+        Tab,
+        ShiftTab,
+        // The window activated again after another, the year chosen before it was left.
+        Reactivation
+    };
     struct Case {
         const char* what;
         text::TDateTime from;
-        bool backwards;  // into the picker with Shift+Tab, where its year is selected
-        const char* keys;
+        Way way;
+        const char* keys;  // digits; \x01 Home, \x02 Right
         text::TDateTime result;
     };
     const Case cases[] = {
-        {"day, month and year in turn", Day(2026, 12, 17), false, "31012027", Day(2027, 1, 31)},
-        {"from a month without the 31st", Day(2027, 2, 28), false, "31012027", Day(2027, 1, 31)},
-        {"Home goes to the day", Day(2026, 12, 17), true, "\x01" "31012027", Day(2027, 1, 31)},
-        {"a two-digit year", Day(2026, 12, 17), false, "310127", Day(2027, 1, 31)},
-        {"the year alone, two digits", Day(2026, 12, 17), true, "31", Day(2031, 12, 17)},
-        {"a day of a 30-day month waits for the month", Day(2026, 11, 15), false, "3112", Day(2026, 12, 31)},
-        {"one digit that can take no second", Day(2026, 11, 15), false, "52", Day(2026, 2, 5)},
-        {"31.02 is no date", Day(2026, 12, 17), false, "31022027", Day(2026, 12, 17)},
-        {"nor is day 0", Day(2026, 12, 17), false, "00", Day(2026, 12, 17)},
+        {"day, month and year in turn", Day(2026, 12, 17), Way::Tab, "31012027", Day(2027, 1, 31)},
+        {"from a month without the 31st", Day(2027, 2, 28), Way::Tab, "31012027", Day(2027, 1, 31)},
+        {"after Shift+Tab", Day(2026, 12, 17), Way::ShiftTab, "31012027", Day(2027, 1, 31)},
+        {"after Shift+Tab, a day alone", Day(2026, 12, 17), Way::ShiftTab, "29", Day(2026, 12, 29)},
+        {"in a window activated again", Day(2026, 12, 17), Way::Reactivation, "31012027", Day(2027, 1, 31)},
+        {"Home goes to the day", Day(2026, 12, 17), Way::ShiftTab, "\x01" "31012027", Day(2027, 1, 31)},
+        {"a two-digit year", Day(2026, 12, 17), Way::Tab, "310127", Day(2027, 1, 31)},
+        {"the year alone, two digits", Day(2026, 12, 17), Way::Tab, "\x02\x02" "31", Day(2031, 12, 17)},
+        {"a day of a 30-day month waits for the month", Day(2026, 11, 15), Way::Tab, "3112", Day(2026, 12, 31)},
+        {"one digit that can take no second", Day(2026, 11, 15), Way::Tab, "52", Day(2026, 2, 5)},
+        {"31.02 is no date", Day(2026, 12, 17), Way::Tab, "31022027", Day(2026, 12, 17)},
+        {"nor is day 0", Day(2026, 12, 17), Way::Tab, "00", Day(2026, 12, 17)},
     };
     for (const Case& c : cases) {
         Shown form;
@@ -603,15 +613,27 @@ TEST(DateTimePicker, DigitsTypedGiveTheDateTypedOrLeaveTheValueAsItWas) {
         int changes = 0;
         date.OnChange = [&] { ++changes; };
         form.Open();
-        if (c.backwards) {
+        switch (c.way) {
+        case Way::Tab: Stroke(Qt::Key_Tab); break;
+        case Way::ShiftTab:
             after.SetFocus();
             Stroke(Qt::Key_Tab, Qt::ShiftModifier);
-        } else {
+            break;
+        case Way::Reactivation: {
             Stroke(Qt::Key_Tab);
+            Stroke(Qt::Key_Right);
+            Stroke(Qt::Key_Right);
+            Shown other;
+            other.Open();
+            ASSERT_FALSE(form.Active()) << c.what;
+            ui::test::Activate(form);
+            break;
+        }
         }
         ASSERT_TRUE(date.Focused()) << c.what;
         for (const char* k = c.keys; *k; ++k) {
             if (*k == '\x01') Stroke(Qt::Key_Home);
+            else if (*k == '\x02') Stroke(Qt::Key_Right);
             else Stroke(Qt::Key_0 + (*k - '0'));
             if (k == c.keys + 1) {
                 EXPECT_EQ(date.DateTime(), c.from + noon) << c.what << ": a date half typed is no value yet";

@@ -1,9 +1,12 @@
 // The program under each window manager it meets (openbox and icewm on Xvfb), driven with xdotool
 // and watched through the X server's own events: the main and the entry window appear once, where and
 // as large as they stay, and when a box and the window that showed it close, the main window has the keyboard again
-// with its focused control. Skipped, with the reason, where the X tools are not installed.
+// with its focused control; after the login Enter opens the entry window; expanded on a small screen, the main
+// window moves once and keeps its frame on the screen. Skipped, with the reason, where the X tools are not
+// installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -32,13 +35,15 @@ protected:
     void SetUp() override {
         if (const std::string missing = xsession::Display::Missing(GetParam()); !missing.empty())
             GTEST_SKIP() << "no window manager can run here, not installed: " << missing;
-        x = std::make_unique<xsession::Display>("1280x1024x24", true, GetParam());
+        x = std::make_unique<xsession::Display>(Screen(), true, GetParam());
         ASSERT_TRUE(x->Ready()) << "Xvfb with " << GetParam() << " did not start";
         frames = std::make_unique<xsession::FrameWatch>(x->Name());
         ASSERT_TRUE(frames->Ready());
         catalogue = std::make_unique<CatalogueDb>(CatalogueDb::DefaultDatabase);
         xsession::StartLoggedIn(*x, *catalogue, false, program, main);
     }
+
+    virtual std::string Screen() const { return "1280x1024x24"; }
 
     // Clicks a point of the window's own area.
     void Click(const std::string& window, int left, int top) const {
@@ -113,6 +118,50 @@ TEST_P(ManagedWindows, AfterASaveAndItsBoxTheMainWindowHasTheKeyboardWithItsFocu
     }
 }
 
+// Enter, the first key after the login, presses the first task button: the entry window opens.
+TEST_P(ManagedWindows, TheFirstEnterAfterTheLoginOpensTheEntryWindow) {
+    ASSERT_TRUE(Eventually([&] { return x->Active() == main && x->Focused() == main; }, std::chrono::seconds(10)))
+        << "the main window has the keyboard after the login";
+    x->Run("xdotool key Return");
+    const std::string title = text::ToUtf8("Ввод сведений о приходе или расходе");
+    std::string entry;
+    EXPECT_TRUE(Eventually([&] { return !(entry = x->Window(title)).empty() && x->Focused() == entry; },
+                           std::chrono::seconds(10)))
+        << "no entry window; the main window's title bar reads: " << x->Property(main, "WM_NAME");
+}
+
+// The main window at the middle of a 800 x 600 screen grows by its service group past the bottom.
+class ManagedWindowsOnASmallScreen : public ManagedWindows {
+protected:
+    std::string Screen() const override { return "800x600x24"; }
+};
+
+TEST_P(ManagedWindowsOnASmallScreen, TheExpandedMainWindowMovesOnceAndKeepsItsFrameOnTheScreen) {
+    const uint32_t frame = frames->FrameOf(main);
+    const auto showing = [&] { return frames->Shown().at(frame).back(); };
+    const xsession::FrameWatch::Geometry before = showing().back();
+    Click(main, 87 + 32, 384 + 7);  // "v"
+    ASSERT_TRUE(Eventually([&] { return showing().back().height > before.height; }, std::chrono::seconds(10)))
+        << "the window grows";
+    // A window manager that moves it again does so at once; a short wait more catches it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const auto geometries = showing();
+    std::string path;
+    for (const auto& g : geometries) path += " " + g.Text();
+    const auto start = std::find(geometries.begin(), geometries.end(), before);
+    ASSERT_NE(start, geometries.end()) << path;
+    int moves = 0;
+    for (auto g = start; g != geometries.end(); ++g) {
+        if (g != start && (g->x != g[-1].x || g->y != g[-1].y)) ++moves;
+        EXPECT_TRUE(g->x >= 0 && g->y >= 0 && g->x + g->width <= 800 && g->y + g->height <= 600)
+            << "the frame " << g->Text() << " is off the screen:" << path;
+    }
+    EXPECT_LE(moves, 1) << path;
+    EXPECT_EQ(geometries.back().height, 570) << "the outer height:" << path;
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ManagedWindows, testing::Values("openbox", "icewm"));
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ManagedWindowsOnASmallScreen, testing::Values("openbox", "icewm"));
 
 }  // namespace
