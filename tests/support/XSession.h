@@ -108,10 +108,13 @@ public:
     explicit Display(const std::string& screen = "1280x1024x24", bool windowManager = true,
                      const std::string& manager = "openbox") {
         // The server takes a free display number itself and writes it once it is ready, so tests
-        // running side by side never share one.
+        // running side by side never share one. It never resets: a server resets when its last client
+        // leaves, and a client that comes meanwhile (the window manager or the tray after a first look
+        // at the display) may find no display.
         int ready[2];
         if (pipe(ready) != 0) return;
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+                                                 "-noreset"},
                         std::vector<std::string>{}, ready[1]);
         close(ready[1]);
         std::string number;
