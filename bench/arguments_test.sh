@@ -49,8 +49,8 @@ run() {
     [ "$before" = "$(catalogues)" ] || fail "$what: changed $build/bench-catalogues"
 }
 
-for name in auth_rss_bench db_bench desktop_bench entry_bench scale_bench settings_bench text_bench web_fair_bench \
-    web_limits_bench web_pages_bench web_server_runner; do
+for name in auth_rss_bench db_bench desktop_bench entry_bench save_crash_bench scale_bench settings_bench text_bench \
+    web_fair_bench web_limits_bench web_pages_bench web_server_runner; do
     run ok "$name" --help
     run refused "$name" --bogus
 done
@@ -64,6 +64,9 @@ run refused desktop_bench "$work/none.sqlite"
 run refused desktop_bench "$empty" -5
 run refused entry_bench 0
 run refused entry_bench 12x
+run refused save_crash_bench 0
+run refused save_crash_bench 10 -1
+run refused save_crash_bench 10 64 1
 run refused scale_bench 0
 run refused scale_bench --pairs
 run refused scale_bench --pairs -1 100
@@ -100,6 +103,7 @@ missing_tmp auth_rss_bench 1 same
 missing_tmp db_bench
 missing_tmp desktop_bench "$empty"
 missing_tmp entry_bench
+missing_tmp save_crash_bench 1 1
 missing_tmp settings_bench
 missing_tmp web_fair_bench
 missing_tmp web_pages_bench "$empty"

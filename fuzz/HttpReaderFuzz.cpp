@@ -49,7 +49,12 @@ Outcome Read(std::string_view bytes, size_t piece) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+    if (size == 0) {
+        // The driver's first input, run once before fuzzing: the parser builds its table of header names
+        // on its first header, which then happens here rather than in the first input of every process.
+        Read("POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;e=v\r\nabc\r\n0\r\nX-T: t\r\n\r\n", 0);
+        return 0;
+    }
     const size_t piece = data[0] % 16 + 1;
     std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     // A few requests in a row at most, as the pieces are read whole again each time.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "platform/os/Os.h"
 #include "platform/text/Codepage.h"
@@ -32,7 +33,8 @@ TEST(Tray, StartInTrayAndMinimiseHideTheWindowBehindAnIconWhoseClickBringsItBack
     const std::string x = display.Env();
     const std::string tree = x + " xwininfo -root -tree";
     Process area({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24"}, {x});
-    ASSERT_TRUE(Eventually([&] { return Output(tree).find("(\"panel\" \"trayer\")") != std::string::npos; }));
+    ASSERT_TRUE(Eventually([&] { return Output(tree).find("(\"panel\" \"trayer\")") != std::string::npos; }))
+        << "the notification area shows within 30 s";
 
     TempFolder folder;
     std::filesystem::copy_file(VELMOR_BINARY_DIR "/src/velmor", folder.file("velmor"));
@@ -62,7 +64,15 @@ TEST(Tray, StartInTrayAndMinimiseHideTheWindowBehindAnIconWhoseClickBringsItBack
         }
         return false;
     };
-    ASSERT_TRUE(Eventually(iconShown)) << listing;
+    // The area may still move the icon once it shows (docked at the screen's edge first, then in its
+    // place): it is clicked once two looks half a second apart find it in the same place.
+    const auto iconSettled = [&] {
+        if (!iconShown()) return false;
+        const int first[2] = {left, top};
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return iconShown() && left == first[0] && top == first[1];
+    };
+    ASSERT_TRUE(Eventually(iconSettled)) << "the icon shows and stays in one place within 30 s\n" << listing;
     const std::string mainWindow = Output(x + " xdotool search --name '" + text::ToUtf8("Каталог реактивов") + "'");
     ASSERT_FALSE(mainWindow.empty());
     const std::string mainId = mainWindow.substr(0, mainWindow.find('\n'));
@@ -74,9 +84,11 @@ TEST(Tray, StartInTrayAndMinimiseHideTheWindowBehindAnIconWhoseClickBringsItBack
     EXPECT_TRUE(Eventually([&] { return Output(mapState).find("IsViewable") != std::string::npos; }))
         << "a click on the icon brings the window back";
     EXPECT_TRUE(Eventually([&] { return !iconShown(); })) << "and takes the icon away";
-    const std::string findLogin = x + " xdotool search --name '" + text::ToUtf8("Вход в") + "'";
     std::string login;
-    ASSERT_TRUE(Eventually([&] { return !(login = Output(findLogin)).empty(); })) << "and asks for the login";
+    ASSERT_TRUE(Eventually([&] {
+        login = Output(x + " xdotool search --name '" + text::ToUtf8("Вход в") + "'");
+        return !login.empty();
+    })) << "and asks for the login within 30 s";
     const std::string loginState = x + " xwininfo -id " + login.substr(0, login.find('\n'));
     // Without authorization the login accepts by itself.
     ASSERT_TRUE(Eventually([&] { return Output(loginState).find("IsViewable") == std::string::npos; }));

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -264,7 +265,6 @@ struct FileState {
 
 TEST_F(SettingsStoreTest, SaveKeepsTheFilesProtectionAndLeavesNoTemporaryFile) {
     WriteIni(SettingsStore::CrCf(TemplateText(), 1));
-    ASSERT_TRUE(os::WriteFileAtomic(folder.file("velmor.ini.tmp"), "stale from a save that was killed"));
     ASSERT_EQ(::chmod(SettingsStore::IniPath().c_str(), 0640), 0);
     SettingsStore::SetBDName("Склад");
     EXPECT_EQ(SettingsStore::GetBDName(), "Склад");
@@ -310,7 +310,19 @@ TEST_F(SettingsStoreTest, FolderTheUserMayNotWriteStillTakesTheSettingInTheFile)
     EXPECT_EQ(after.bytes.size(), before.bytes.size() + 2 - 8);
 }
 
-TEST_F(SettingsStoreTest, KilledWritesLeaveAWholeFileAndOneTemporaryFileAtMost) {
+// The names in the program folder once they are only the settings file, or after 10 s.
+std::set<std::string> NamesSettled(const std::string& folder) {
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    for (int i = 0; i < 2000 && names() != std::set<std::string>{"velmor.ini"}; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return names();
+}
+
+TEST_F(SettingsStoreTest, KilledWritesLeaveAWholeFileAndNoOtherFile) {
     WriteIni(SettingsStore::CrCf(TemplateText(), 1));
     std::mt19937 rng(12345);
     for (int round = 0; round < 40; ++round) {
@@ -329,9 +341,7 @@ TEST_F(SettingsStoreTest, KilledWritesLeaveAWholeFileAndOneTemporaryFileAtMost) 
         EXPECT_NO_THROW(lines = text::SplitLines(SettingsStore::CrCf(stored, 0)));
         ASSERT_EQ(lines.size(), 55u);
         EXPECT_EQ(lines[15], "localhost");
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            EXPECT_TRUE(entry.path().filename() == "velmor.ini" || entry.path().filename() == "velmor.ini.tmp")
-                << entry.path();
+        EXPECT_EQ(NamesSettled(folder.path()), std::set<std::string>{"velmor.ini"}) << "after 10 s";
     }
 }
 

@@ -2,6 +2,7 @@
 // A private X display, with a window manager (openbox unless the test names another) where a test
 // wants one, for tests that run the program under a real X server and look at its windows with the
 // X tools.
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,9 +44,16 @@ public:
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
+    // Asked to end, and made to after 10 s.
     ~Process() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
+        for (int i = 0; i < 1000; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) != 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::fprintf(stderr, "process %d did not end within 10 s of SIGTERM: killed\n", static_cast<int>(pid_));
+        kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
     Process(const Process&) = delete;
@@ -56,9 +64,14 @@ private:
     pid_t pid_ = -1;
 };
 
+// What a command writes; a command still running after 30 s is ended (its output is then what it wrote
+// so far), so no look at the display waits for ever.
 inline std::string Output(const std::string& command) {
+    std::string quoted = "'";
+    for (const char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
     std::string text;
-    if (FILE* out = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    if (FILE* out = ::popen(("timeout -k 5 30 sh -c " + quoted + " 2>/dev/null").c_str(), "r")) {
         char buf[4096];
         while (size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
         ::pclose(out);
@@ -95,16 +108,21 @@ public:
     explicit Display(const std::string& screen = "1280x1024x24", bool windowManager = true,
                      const std::string& manager = "openbox") {
         // The server takes a free display number itself and writes it once it is ready, so tests
-        // running side by side never share one.
+        // running side by side never share one. It never resets: a server resets when its last client
+        // leaves, and a client that comes meanwhile (the window manager or the tray after a first look
+        // at the display) may find no display.
         int ready[2];
         if (pipe(ready) != 0) return;
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+                                                 "-noreset"},
                         std::vector<std::string>{}, ready[1]);
         close(ready[1]);
         std::string number;
         char c;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        pollfd written{ready[0], POLLIN, 0};
+        while (poll(&written, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
         close(ready[0]);
+        if (number.empty()) std::fprintf(stderr, "Xvfb named no display within 30 s\n");
         if (number.empty()) return;
         name_ = ":" + number;
         if (!windowManager) {

@@ -39,7 +39,4 @@ private:
     int fd_;
 };
 
-// A unique name beside a file for a write that is renamed over it when complete.
-std::string BesideName(const std::string& target);
-
 }  // namespace os::detail

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +19,7 @@
 
 #include "platform/os/FileIo.h"
 #include "platform/os/HeldFiles.h"
+#include "platform/os/TempFile.h"
 #include "platform/text/Codepage.h"
 
 namespace os {
@@ -45,14 +45,8 @@ bool Refused(const std::string& path) {
     return true;
 }
 
-std::string BesideName(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    return target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-}
-
 }  // namespace detail
 
-using detail::BesideName;
 using detail::Fd;
 using detail::Refused;
 using detail::WriteAll;
@@ -182,25 +176,13 @@ bool ReplaceLocked(int folder, const std::string& target, std::string_view conte
         }
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
     }
-    const std::string tmp = target + ".tmp";
-    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
-        return exists && FolderRefuses(errno) ? RewriteInPlace(existing, old.st_size, content) : false;
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
-    if (fd.get() < 0) return exists && FolderRefuses(errno) ? RewriteInPlace(existing, old.st_size, content) : false;
-    bool ok = true;
-    if (exists) {
-        // Owner and group only where allowed; the mode after them, as a change of owner clears set-id bits.
-        [[maybe_unused]] const int owned = ::fchown(fd.get(), old.st_uid, old.st_gid);
-        ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
-    }
-    ok = ok && WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0 && fd.Close() &&
-         ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const int saved = errno;
-        ::unlink(tmp.c_str());
-        errno = saved;
-        return false;
-    }
+    // The content goes into a file without a name in the target's folder, so that where the folder
+    // takes no new file, that shows before anything is written.
+    const std::string folderName = std::filesystem::path(target).parent_path().string();
+    TempFile file(folderName.empty() ? "." : folderName);
+    if (!file.Created()) return exists && FolderRefuses(errno) ? RewriteInPlace(existing, old.st_size, content) : false;
+    if (!file.Write(content)) return false;
+    if (!file.MoveOver(target, exists ? &old : nullptr)) return false;
     // The rename reaches the disk with the folder; some file systems cannot flush a folder (EINVAL).
     return ::fsync(folder) == 0 || errno == EINVAL;
 }
@@ -335,22 +317,8 @@ bool ReadFile(const std::string& path, std::string& content) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view content) {
-    if (Refused(path)) return false;
-    const std::string target = NativePath(path);
-    const std::string tmp = BesideName(target);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    int saved = 0;
-    bool ok = CloseAfter(fd, WriteAll(fd, content) && ::fsync(fd) == 0, saved);
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        errno = saved;
-    }
-    return ok;
+    TempFile file;
+    return file.Created() && file.Write(content) && file.MoveTo(path);
 }
 
 FileLock::FileLock(const std::string& path, Mode mode) {

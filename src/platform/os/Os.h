@@ -57,8 +57,8 @@ void SetFixedNow(const text::TDateTime* fixed);
 //
 // ReadFile returns false (errno set) when the file cannot be read.
 bool ReadFile(const std::string& path, std::string& content);
-// Writes a temporary file beside the target and renames it over, so a reader or a crash never sees
-// half a file. Returns false (errno set) on failure; the target is then unchanged.
+// Saves the content as the whole file through a TempFile, so a reader or a crash never sees half a file
+// and no crash leaves another. Returns false (errno set) on failure; the target is then unchanged.
 bool WriteFileAtomic(const std::string& path, std::string_view content);
 
 // The lock of a save: taken on the folder of the file that a path leads to (links followed), by every
@@ -88,9 +88,8 @@ private:
 
 // Saves the content as the whole file, for a file that must never be lost or left half written, under
 // its FileLock. A link is followed: the file it leads to is replaced and the link stays. The content goes
-// to one fixed temporary file beside that file (its name + ".tmp", replacing a stale one), is flushed to
-// disk and renamed over the file, which keeps its permission bits and, where the process may set them,
-// its owner and group; the folder is flushed after. A file with no write bit at all, for root as for
+// to a TempFile made in that file's folder, is flushed to disk and moved over the file, which keeps its
+// permission bits and, where the process may set them, its owner and group; the folder is flushed after. A file with no write bit at all, for root as for
 // anyone, or one the process may not write, is not replaced. Where the folder takes no new file but the
 // file itself is writable, the file is rewritten in place once room for the new length is reserved.
 // Returns false (errno set) on failure; the file is then as it was, but for a rewrite in place that the

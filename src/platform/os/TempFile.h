@@ -1,5 +1,7 @@
 #pragma once
 // A file for something written before its place is known, which no end of the program leaves behind.
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,8 @@ namespace os {
 class TempFile {
 public:
     TempFile();
+    // The same in the folder given (the system's name, UTF-8), for a file that goes there.
+    explicit TempFile(const std::string& folder);
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -25,12 +29,18 @@ public:
     // file cannot take a name on the path's file system, a copy is made there first, again without a
     // name where that file system allows. The file takes the path at once where nothing is there;
     // else it takes a unique name beside the path for as long as the rename over it takes, and where a
-    // copy must have a name, for the copy too: a process of ours removes that name should the program
-    // end meanwhile, whatever ends it. Returns false (errno set) on failure: nothing is left at the path
-    // or beside it, an earlier file there stays whole, and this file stays until the object ends.
+    // copy must have a name, for the copy too: a process of ours, out of the program's session before
+    // any such name is made, removes that name should the program end meanwhile, whatever ends it, its
+    // whole process group killed included. Returns false (errno set) on failure: nothing is left at the
+    // path or beside it, an earlier file there stays whole, and this file stays until the object ends.
     bool MoveTo(const std::string& path);
+    // The same for a path in the system's encoding (UTF-8). Where `existing` describes a file there, the
+    // file takes its permission bits and, where the process may set them, its owner and group.
+    bool MoveOver(const std::string& native, const struct stat* existing);
 
 private:
+    bool Move(const std::string& native, mode_t mode, const struct stat* owner);
+
     std::string folder_;  // native
     int fd_ = -1;
     bool linkable_ = false;  // has no name and can take one
@@ -40,6 +50,9 @@ namespace test {
 // From this call on, every file system counts as one without files that have no name (false), or as it
 // is (true).
 void SetUnnamedFiles(bool offered);
+// From this call on, every step of making, writing and moving a file that leaves a mark on a file
+// system is followed by a call of the hook (none: nullptr). Set while no file is made or moved.
+void SetStepHook(void (*hook)());
 }  // namespace test
 
 }  // namespace os

@@ -968,7 +968,11 @@ TEST_F(HttpServerTest, AbandonedRequestsAreDroppedUnrun) {
     };
     abandon();
     first.Open();
-    EXPECT_EQ(httptest::Request(port, "GET", "/normal").body, "served");
+    // Until their turn drops them, the abandoned requests fill their address's places, and a busy
+    // server answers 503: the client asks again, as a browser told Retry-After does.
+    std::string normal;
+    WaitUntil([&] { return (normal = httptest::Request(port, "GET", "/normal").body) == "served"; });
+    EXPECT_EQ(normal, "served") << "after 60 s";
     EXPECT_LE(runs[1].load(), Workers);
 
     phase = 2;

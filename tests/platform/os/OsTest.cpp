@@ -99,7 +99,6 @@ protected:
         std::filesystem::create_directory(folder.file("f"));
         const std::string target = folder.file("f/velmor.ini");
         ASSERT_TRUE(os::WriteFileAtomic(target, "old content"));
-        ASSERT_TRUE(os::WriteFileAtomic(target + ".tmp", "stale"));  // as a killed save leaves it
         ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
         ASSERT_EQ(::chmod(folder.file("f").c_str(), c.folderMode), 0);
         const ino_t before = Stat(target).st_ino;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -197,6 +199,76 @@ TEST(TempFile, ACrashWhileCopyingToTheDestinationLeavesNothingBesideIt) {
     EXPECT_TRUE(Holds(destination.path(), {"report.htm"}));
     EXPECT_EQ(Content(target), "earlier");
     EXPECT_EQ(Names(tmp.path()), std::set<std::string>());
+}
+
+// The saves of the program's files, each over an earlier file: a page made in the temporary folder
+// (reports, chart, plan), a whole file (the information sheet) and a file under its lock (the settings).
+struct Save {
+    const char* what;
+    std::function<bool(const std::string& target, const std::string& content)> run;
+};
+const Save kSaves[] = {
+    {"a page", [](const std::string& target, const std::string& content) {
+         os::TempFile file;
+         return file.Write(content) && file.MoveTo(target);
+     }},
+    {"a whole file", os::WriteFileAtomic},
+    {"a file under its lock", os::ReplaceFile},
+};
+
+int g_steps = 0;
+int g_killAt = 0;
+void CountStep() { ++g_steps; }
+// Ends the save's process with its whole group, as a session's end or a service manager does.
+void KillGroupAtStep() {
+    if (++g_steps == g_killAt) ::kill(0, SIGKILL);
+}
+
+// A process whose group is killed at any step of a save over an earlier file leaves that file whole, old
+// or new, and no other name: beside it, in the program's folder or in the temporary folder. It runs on
+// one processor, where a helper that the save starts runs only once the save waits for it: a save that
+// made a name before its helper had left the group would lose the helper with the group.
+TEST(TempFile, AGroupKilledAtAnyStepOfASaveLeavesTheFileWholeAndNoOtherName) {
+    const std::string earlier(1000, 'e');
+    const std::string page((3 << 20) / 2, 'n');  // two pieces of a copy
+    for (const Setting& s : Settings()) {
+        TRACE_SETTING(s);
+        const TmpDir tmp(s.parent);
+        const UnnamedFiles unnamed(s.unnamed);
+        const TempFolder folder;
+        const std::string target = folder.file("report.htm");
+        for (const Save& save : kSaves) {
+            SCOPED_TRACE(save.what);
+            ASSERT_TRUE(os::WriteFileAtomic(target, earlier));
+            g_steps = 0;
+            os::test::SetStepHook(CountStep);
+            const bool saved = save.run(target, page);
+            os::test::SetStepHook(nullptr);
+            ASSERT_TRUE(saved);
+            const int steps = g_steps;
+            EXPECT_GE(steps, 4) << "the save goes through a temporary file, a guarded name and a move";
+            for (int step = 1; step <= steps; ++step) {
+                SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+                ASSERT_TRUE(os::WriteFileAtomic(target, earlier));
+                const pid_t child = StartChild([&] {
+                    ::setpgid(0, 0);
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(::sched_getcpu(), &one);
+                    ::sched_setaffinity(0, sizeof one, &one);
+                    g_steps = 0;
+                    g_killAt = step;
+                    os::test::SetStepHook(KillGroupAtStep);
+                    return save.run(target, page) ? 0 : 1;
+                });
+                EXPECT_EQ(WaitChild(child), -1) << "the save ended before its step";
+                EXPECT_TRUE(Holds(folder.path(), {"report.htm"})) << "after 10 s";
+                EXPECT_TRUE(Holds(tmp.path(), {})) << "after 10 s";
+                const std::string content = Content(target);
+                EXPECT_TRUE(content == earlier || content == page) << content.size() << " bytes";
+            }
+        }
+    }
 }
 
 }  // namespace
