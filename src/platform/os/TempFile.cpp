@@ -186,6 +186,10 @@ std::string TempFile::Folder() const { return text::FromUtf8(folder_); }
 
 bool TempFile::Write(std::string_view data) { return WriteAll(fd_, data); }
 
+bool TempFile::Truncate(off_t length) {
+    return ::ftruncate(fd_, length) == 0 && ::lseek(fd_, length, SEEK_SET) == length;
+}
+
 bool TempFile::MoveTo(const std::string& path) {
     if (detail::Refused(path)) return false;
     const std::string target = NativePath(path);
