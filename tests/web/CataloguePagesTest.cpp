@@ -323,6 +323,10 @@ TEST_F(CataloguePagesTest, ASlowReadersPageHoldsNoSnapshotOnceMade) {
     db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
             "INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) "
             "SELECT i, 7, 0, 1, datetime('2026-01-01','+'||(i*60)||' seconds'), 'Расход '||i FROM n");
+    // The client is not cut while the checkpoint waits.
+    server.SetActive(false);
+    server.WriteTimeout = std::chrono::minutes(2);
+    server.SetActive(true);
     const int fd = httptest::ConnectFrom(server.LocalPort(), "127.0.0.1", 16 * 1024);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(httptest::SendAll(fd, "GET /rashod_exe.htm HTTP/1.1\r\nHost: localhost\r\n\r\n"));
