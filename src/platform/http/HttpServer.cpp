@@ -198,7 +198,6 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     bool headOnly = false;
     bool chunked = false;
     bool started = false;  // the head has gone out
-    bool lost = false;     // I/O thread: sending from the spool failed
     bool aborted = false;  // the answer broke off after it started: the client must not take it as whole
     std::optional<Spool> spool;  // made on the worker with the head, then taken from on the I/O thread
     // I/O thread only: what the client has taken of the answer, as the kernel's outgoing queue shows.
@@ -505,7 +504,7 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         for (;;) {
             front = spool->Take();
             if (front.Empty()) {
-                if (spool->Done() && !aborted && !lost) WentOut();
+                if (spool->Done()) WentOut();
                 return;
             }
             if (!answering) {
@@ -546,7 +545,6 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
 
     void Sent(error_code ec, size_t n) {
         if (ec) {
-            lost = true;
             spool->Fail();
             return;
         }
@@ -585,6 +583,7 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
             taken = now;
             lastTaken = Clock::now();
         } else if (Clock::now() - lastTaken >= owner.writeTimeout) {
+            if (spool) spool->Fail();  // a page still being made stops
             CutOnClose(true);
             error_code ignored;
             stream.socket().close(ignored);

@@ -156,7 +156,7 @@ void Spool::Fail() {
 
 bool Spool::Done() const {
     std::lock_guard lk(lock_);
-    return failed_ || (closed_ && segments_.empty());
+    return !failed_ && closed_ && segments_.empty();
 }
 
 void Spool::ReleaseAll() {

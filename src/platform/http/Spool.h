@@ -57,13 +57,14 @@ public:
         size_t length = 0;
         bool Empty() const { return memory.empty() && length == 0; }
     };
-    // Empty when nothing is there yet (`wake` is called once something is), or when all is taken and
-    // the spool is closed (Done()).
+    // Empty when nothing is there yet (`wake` is called once something is), when all is taken and the
+    // spool is closed (Done()), or after Fail.
     Front Take();
     // Consumer: the first n bytes of the front are gone.
     void Taken(size_t n);
     // Consumer: the client has gone; the producer learns it at its next Add, or wakes from its wait.
     void Fail();
+    // All of the answer has been taken.
     bool Done() const;
 
 private:

@@ -115,7 +115,7 @@ TEST(SpoolTest, WithoutRoomTheProducerWaitsForTheConsumer) {
         EXPECT_EQ(waiting.wait_for(20s), std::future_status::ready) << c.name;
         EXPECT_FALSE(waiting.get()) << c.name;
         EXPECT_FALSE(spool.Add("more")) << c.name;
-        EXPECT_TRUE(spool.Done()) << c.name;
+        EXPECT_TRUE(spool.Take().Empty()) << c.name;
     }
 }
 
