@@ -59,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -236,8 +237,9 @@ struct Times {
 
 class User {
 public:
-    User(uint16_t port, const std::string& database, std::string address = UserAddress)
-        : m_port(port), m_address(std::move(address)) {
+    // `tag` begins the comments of its movements, which tell them from any other client's.
+    User(uint16_t port, const std::string& database, std::string address = UserAddress, std::string tag = "fair")
+        : m_port(port), m_address(std::move(address)), m_tag(std::move(tag)) {
         if (sqlite3_open_v2(database.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) m_db = nullptr;
         if (m_db) sqlite3_busy_timeout(m_db, 10000);
     }
@@ -245,7 +247,7 @@ public:
 
     // A movement of one gram into item 1, marked by a comment of its own; 200 when answered and stored.
     int Post() {
-        const std::string comment = "fair" + std::to_string(++m_posts);
+        const std::string comment = m_tag + std::to_string(++m_posts);
         const std::string body = "R_code=1&is_rashod=False&BS_ioquant=1&BS_comment=" + comment;
         const std::string answer = Exchange(
             "POST /vvod_exe.htm HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
@@ -282,6 +284,7 @@ private:
 
     uint16_t m_port;
     std::string m_address;
+    std::string m_tag;
     sqlite3* m_db = nullptr;
     int m_posts = 0;
 };
@@ -383,7 +386,7 @@ void SlowReader(uint16_t port, double rate) {
 // What the slow readers of a scenario took, and what became of their connections.
 struct ReaderTally {
     std::atomic<long long> bytes = 0;
-    std::atomic<int> connections = 0, whole = 0, cut = 0;
+    std::atomic<int> connections = 0, whole = 0, cut = 0, busy = 0;
 };
 
 // A reader of the last-year page from `from` at `rate` bytes a second (bursts of at most 16 KiB) until
@@ -436,6 +439,7 @@ void Reader(uint16_t port, const std::string& from, double rate, long long stopA
                 ended = true;
                 break;
             }
+            if (got == 0 && std::string_view(buf.data(), static_cast<size_t>(n)).starts_with("HTTP/1.1 503")) ++tally.busy;
             got += n;
             tally.bytes += n;
             allowed -= static_cast<double>(n);
@@ -664,13 +668,13 @@ int main(int argc, char** argv) {
             }
         });
         tally.bytes = 0;
-        tally.connections = tally.whole = tally.cut = 0;
+        tally.connections = tally.whole = tally.cut = tally.busy = 0;
         std::vector<std::thread> attackers;
         scenario.attack(port, stop, attackers);
         Times writes;
         if (slow)
             attackers.emplace_back([&] {
-                User writer(port, database, "127.0.6.1");
+                User writer(port, database, "127.0.6.1", "writer");
                 while (!stop) {
                     const auto t0 = Clock::now();
                     const int stored = writer.Post();
@@ -710,8 +714,9 @@ int main(int argc, char** argv) {
         if (!posts.failures.empty() || !gets.failures.empty())
             std::printf("%-32s   failed POSTs:%s; failed GETs:%s\n", "", posts.Failures().c_str(), gets.Failures().c_str());
         if (slow) {
-            std::printf("%-32s   readers: %d connections, %.1f MB taken, %d pages whole, %d cut\n", "",
-                        tally.connections.load(), tally.bytes / 1e6, tally.whole.load(), tally.cut.load());
+            std::printf("%-32s   readers: %d connections, %.1f MB taken, %d pages whole, %d answered 503, %d cut\n", "",
+                        tally.connections.load(), tally.bytes / 1e6, tally.whole.load(), tally.busy.load(),
+                        tally.cut.load() - tally.busy.load());
             std::printf("%-32s   writer: %s%s; WAL max %.1f MB, %.1f MB at the end; spool disk max %.1f MB\n", "",
                         writes.Figures().c_str(), writes.Failures().c_str(), walMax / 1e6, walAtEnd / 1e6,
                         spoolMax / 1e6);
