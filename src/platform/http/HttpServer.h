@@ -140,8 +140,9 @@ public:
     // request of the address with the most waiting, which is answered 503, unless that address waits for
     // no more than one request beyond the newcomer's; else the newcomer is answered 503. Waiting requests are taken by address in turn (one of each
     // address that waits, then the next of each), and one address has at most RunningPerAddress
-    // running. ReservedWorkers more run only a request of an address that runs none and waits for no
-    // other, so a person clicking from a quiet address never waits for a worker behind a flood. A
+    // running. ReservedWorkers more run only a request of an address that runs none, waits for no
+    // other and has no answer going out (its client still taking it), so a person clicking from a quiet
+    // address never waits for a worker behind a flood or behind slow readers. A
     // waiting request whose client has hung up is dropped when its turn comes, unrun; a client that has
     // only shut its sending side gets its answer alone.
     size_t Workers = 32;
