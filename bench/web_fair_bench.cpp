@@ -674,7 +674,7 @@ int main(int argc, char** argv) {
         Times writes;
         if (slow)
             attackers.emplace_back([&] {
-                User writer(port, database, "127.0.6.1", "writer");
+                User writer(port, database, "127.0.6.1", "writer" + std::to_string(&scenario - scenarios) + "n");
                 while (!stop) {
                     const auto t0 = Clock::now();
                     const int stored = writer.Post();
