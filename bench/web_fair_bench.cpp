@@ -671,15 +671,18 @@ int main(int argc, char** argv) {
         tally.connections = tally.whole = tally.cut = tally.busy = 0;
         std::vector<std::thread> attackers;
         scenario.attack(port, stop, attackers);
+        // The writer stops before the readers, so that a SIGKILL never falls on one of its movements.
         Times writes;
+        std::atomic<bool> writerStop = false;
+        std::thread writerThread;
         if (slow)
-            attackers.emplace_back([&] {
+            writerThread = std::thread([&] {
                 User writer(port, database, "127.0.6.1", "writer" + std::to_string(&scenario - scenarios) + "n");
-                while (!stop) {
+                while (!writerStop) {
                     const auto t0 = Clock::now();
                     const int stored = writer.Post();
                     writes.Add(MsSince(t0), stored);
-                    Pause(std::chrono::milliseconds(std::max(0, 500 - static_cast<int>(MsSince(t0)))), stop);
+                    Pause(std::chrono::milliseconds(std::max(0, 500 - static_cast<int>(MsSince(t0)))), writerStop);
                 }
             });
         if (!attackers.empty()) std::this_thread::sleep_for(std::chrono::seconds(3));  // the attack sets in
@@ -699,6 +702,8 @@ int main(int argc, char** argv) {
             if (stored != 200 || got != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         const long long walAtEnd = FileSize(database + "-wal");
+        writerStop = true;
+        if (writerThread.joinable()) writerThread.join();
         if (scenario.killAtEnd) {
             hwmKiB = ResidentKiB(server, "VmHWM:");
             ::kill(server, SIGKILL);
