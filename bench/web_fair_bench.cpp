@@ -27,15 +27,25 @@
 //   lab            30 browsers behind 127.0.2.1, each holding 6 idle connections opened ahead of need
 //                  and clicking twice a second (the start page; every fourth click a movement)
 //   slow reader    127.0.3.1 reads the last-year page at MB_PER_SECOND (default 10), to its end
+// and then, each for at least 45 or 30 s, slow readers of the last-year page (each connecting again
+// when its page has ended), with a writer from 127.0.6.1 posting 2 movements a second:
+//   readers        127.0.7.1 to .3 read at 8, 16 and 32 KB/s; 127.0.7.4 takes 256 KiB and then nothing
+//   48 x 1         127.0.8.1 to .48, one connection each at 110 KiB/s
+//   16 x 4         127.0.9.1 to .16, four connections each at 2 KiB/s
+//   64 x 4         127.0.10.1 to .64, four connections each at 2 KiB/s; the server is then ended by
+//                  SIGKILL while they read, and what its temporary folder holds is counted
 // Prints per scenario the user's p50, p99 and slowest time for each kind of request, how many of them
 // succeeded (and what became of the others), and the server process's peak resident memory (sampled
-// every 50 ms). The lab and the slow reader print a line of their own above their row.
+// every 50 ms). The lab and the slow reader print a line of their own above their row; the slow readers'
+// scenarios one with the readers' bytes, pages and cuts, the writer's times, the database log's (WAL)
+// largest size and the largest disk use of the server's spools (its files in its temporary folder).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,8 +86,10 @@ constexpr int UserTimeoutSeconds = 60;
 std::string Authorization;
 
 // Runs the server in this (forked, still single-threaded) process until `control` reaches its end;
-// writes the port to `report` once it listens.
-[[noreturn]] void ServeUntilClosed(const std::string& folder, int accessType, int control, int report) {
+// writes the port to `report` once it listens. Its temporary folder is `spools`.
+[[noreturn]] void ServeUntilClosed(const std::string& folder, const std::string& spools, int accessType, int control,
+                                   int report) {
+    ::setenv("TMPDIR", spools.c_str(), 1);
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
@@ -224,7 +237,9 @@ struct Times {
 
 class User {
 public:
-    User(uint16_t port, const std::string& database) : m_port(port) {
+    // `tag` begins the comments of its movements, which tell them from any other client's.
+    User(uint16_t port, const std::string& database, std::string address = UserAddress, std::string tag = "fair")
+        : m_port(port), m_address(std::move(address)), m_tag(std::move(tag)) {
         if (sqlite3_open_v2(database.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) m_db = nullptr;
         if (m_db) sqlite3_busy_timeout(m_db, 10000);
     }
@@ -232,7 +247,7 @@ public:
 
     // A movement of one gram into item 1, marked by a comment of its own; 200 when answered and stored.
     int Post() {
-        const std::string comment = "fair" + std::to_string(++m_posts);
+        const std::string comment = m_tag + std::to_string(++m_posts);
         const std::string body = "R_code=1&is_rashod=False&BS_ioquant=1&BS_comment=" + comment;
         const std::string answer = Exchange(
             "POST /vvod_exe.htm HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
@@ -249,7 +264,7 @@ private:
         return answer.rfind("HTTP/1.", 0) == 0 && answer.size() > 12 ? std::atoi(answer.c_str() + 9) : 0;
     }
     std::string Exchange(const std::string& request) {
-        const int fd = bench::ConnectFrom(m_port, UserAddress, UserTimeoutSeconds);
+        const int fd = bench::ConnectFrom(m_port, m_address, UserTimeoutSeconds);
         if (fd < 0) return {};
         std::string answer;
         if (SendAll(fd, request)) answer = ReadAll(fd);
@@ -268,6 +283,8 @@ private:
     }
 
     uint16_t m_port;
+    std::string m_address;
+    std::string m_tag;
     sqlite3* m_db = nullptr;
     int m_posts = 0;
 };
@@ -366,6 +383,107 @@ void SlowReader(uint16_t port, double rate) {
                 whole ? "whole" : broken ? "cut (reset)" : "cut");
 }
 
+// What the slow readers of a scenario took, and what became of their connections.
+struct ReaderTally {
+    std::atomic<long long> bytes = 0;
+    std::atomic<int> connections = 0, whole = 0, cut = 0, busy = 0;
+};
+
+// A reader of the last-year page from `from` at `rate` bytes a second (bursts of at most 16 KiB) until
+// `stop`, connecting again when its page has ended, whole or cut. With `stopAfter`, it takes that many
+// bytes of its first page, then nothing, and prints how long after its last byte the server cut it.
+void Reader(uint16_t port, const std::string& from, double rate, long long stopAfter, ReaderTally& tally,
+            const std::atomic<bool>& stop) {
+    const std::string request = "GET /rashod_exe.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n" + Authorization + "\r\n";
+    std::vector<char> buf(16 * 1024);
+    while (!stop) {
+        const int fd = bench::ConnectFrom(port, from, 1);
+        if (fd < 0 || !SendAll(fd, request)) {
+            if (fd >= 0) ::close(fd);
+            Pause(std::chrono::milliseconds(200), stop);
+            continue;
+        }
+        ++tally.connections;
+        double allowed = 0;
+        long long got = 0;
+        std::string tail;
+        auto last = Clock::now();
+        bool ended = false, broken = false;
+        while (!stop && !ended) {
+            if (stopAfter > 0 && got >= stopAfter) {
+                // Takes nothing more: waits for the server to end the connection.
+                const auto lastByte = Clock::now();
+                pollfd end{fd, POLLRDHUP, 0};
+                while (!stop && ::poll(&end, 1, 100) == 0) {
+                }
+                if (stop) break;
+                std::printf("%-32s   a reader that stopped was cut %.1f s after its last byte\n", "",
+                            std::chrono::duration<double>(Clock::now() - lastByte).count());
+                ++tally.cut;
+                ended = true;
+                break;
+            }
+            const auto now = Clock::now();
+            allowed = std::min(16.0 * 1024, allowed + rate * std::chrono::duration<double>(now - last).count());
+            last = now;
+            if (allowed < 1024 && stopAfter == 0) {
+                const double wait = (1024 - allowed) / rate;
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(std::min(wait, 0.1) * 1e6)));
+                continue;
+            }
+            const size_t want = stopAfter > 0 ? buf.size() : std::min(buf.size(), static_cast<size_t>(allowed));
+            const ssize_t n = ::recv(fd, buf.data(), want, 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            if (n <= 0) {
+                broken = n < 0;
+                ended = true;
+                break;
+            }
+            if (got == 0 && std::string_view(buf.data(), static_cast<size_t>(n)).starts_with("HTTP/1.1 503")) ++tally.busy;
+            got += n;
+            tally.bytes += n;
+            allowed -= static_cast<double>(n);
+            tail.append(buf.data(), static_cast<size_t>(n));
+            if (tail.size() > 16) tail.erase(0, tail.size() - 16);
+        }
+        ::close(fd);
+        if (ended && stopAfter == 0) {
+            if (!broken && tail.size() >= 5 && tail.compare(tail.size() - 5, 5, "0\r\n\r\n") == 0) ++tally.whole;
+            else ++tally.cut;
+        }
+        if (stopAfter > 0) {
+            while (!stop) Pause(std::chrono::milliseconds(200), stop);
+        }
+    }
+}
+
+// Readers on `addresses` addresses from `prefix`.1 on, `each` on every address.
+void Readers(uint16_t port, const std::string& prefix, int addresses, int each, double rate, ReaderTally& tally,
+             const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+    for (int a = 1; a <= addresses; ++a)
+        for (int c = 0; c < each; ++c)
+            threads.emplace_back(Reader, port, prefix + std::to_string(a), rate, 0LL, std::ref(tally), std::cref(stop));
+}
+
+// Bytes on disk of the files that process `pid` holds open in `folder` (named or not).
+long long DiskUse(pid_t pid, const std::string& folder) {
+    long long bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        struct stat st {};
+        if (target.rfind(folder + "/", 0) == 0 && ::stat(entry.path().c_str(), &st) == 0)
+            bytes += static_cast<long long>(st.st_blocks) * 512;
+    }
+    return bytes;
+}
+
+long long FileSize(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<long long>(size);
+}
+
 // The day after the catalogue's last movement ("YYYY-MM-DD..."), so that the last-year page covers its year.
 void FixToday(const std::string& lastDate) {
     static text::TDateTime today;
@@ -395,6 +513,9 @@ struct Scenario {
     const char* name;
     // Starts the attack on threads of its own, which end when `stop` is set.
     std::function<void(uint16_t port, const std::atomic<bool>& stop, std::vector<std::thread>& threads)> attack;
+    // Slow readers: at least this long, with a writer, their own line of figures.
+    int leastSeconds = 0;
+    bool killAtEnd = false;  // the server is ended by SIGKILL while they read
 };
 
 }  // namespace
@@ -418,6 +539,8 @@ int main(int argc, char** argv) {
     const bench::ScratchFolder scratch("velmor-fair");
     const std::string& folder = scratch.Path();
     const std::string database = folder + "/velmor.sqlite";
+    const std::string spools = folder + "/spools";
+    std::filesystem::create_directory(spools);
     std::filesystem::copy_file(catalogue.empty() ? VELMOR_BINARY_DIR "/velmor.sqlite" : catalogue, database);
     std::ofstream(folder + "/velmor.aliases") << "VELMOR=velmor.sqlite\n";
 
@@ -431,7 +554,7 @@ int main(int argc, char** argv) {
         ::close(control[1]);
         ::close(report[0]);
         if (!lastMovement.empty()) FixToday(lastMovement);
-        ServeUntilClosed(folder, accessType, control[0], report[1]);
+        ServeUntilClosed(folder, spools, accessType, control[0], report[1]);
     }
     ::close(control[0]);
     ::close(report[1]);
@@ -448,6 +571,7 @@ int main(int argc, char** argv) {
     const std::string slowHead = "POST /vvod_exe.htm HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                                  "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: application/x-www-form-urlencoded"
                                  "\r\nContent-Length: 1048576\r\n\r\n";
+    ReaderTally tally;
     const Scenario scenarios[] = {
         {"calm", [](uint16_t, const std::atomic<bool>&, std::vector<std::thread>&) {}},
         {"slow bodies (200, one address)",
@@ -494,6 +618,30 @@ int main(int argc, char** argv) {
          [readerRate](uint16_t p, const std::atomic<bool>&, std::vector<std::thread>& threads) {
              threads.emplace_back(SlowReader, p, readerRate);
          }},
+        {"readers 8/16/32 KB/s, 1 stops",
+         [&tally](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+             const double rates[] = {8000, 16000, 32000};
+             for (int r = 0; r < 3; ++r)
+                 threads.emplace_back(Reader, p, "127.0.7." + std::to_string(r + 1), rates[r], 0LL, std::ref(tally),
+                                      std::cref(stop));
+             threads.emplace_back(Reader, p, "127.0.7.4", 1e9, 256LL * 1024, std::ref(tally), std::cref(stop));
+         },
+         45},
+        {"48 addr x 1 at 110 KiB/s",
+         [&tally](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+             Readers(p, "127.0.8.", 48, 1, 110 * 1024, tally, stop, threads);
+         },
+         30},
+        {"16 addr x 4 at 2 KiB/s",
+         [&tally](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+             Readers(p, "127.0.9.", 16, 4, 2 * 1024, tally, stop, threads);
+         },
+         30},
+        {"64 addr x 4 at 2 KiB/s",
+         [&tally](uint16_t p, const std::atomic<bool>& stop, std::vector<std::thread>& threads) {
+             Readers(p, "127.0.10.", 64, 4, 2 * 1024, tally, stop, threads);
+         },
+         30, true},
     };
 
     std::printf("server pid %d, port %u, soft open-file limit 1,024, access type %d; the user from %s for %d s per scenario\n",
@@ -502,23 +650,47 @@ int main(int argc, char** argv) {
                 "start page GET p50 / p99 / max, ok/sent", "server peak RSS");
     std::fflush(stdout);
     User user(port, database);
+    long hwmKiB = 0;
+    bool killed = false;
     for (const Scenario& scenario : scenarios) {
         std::atomic<bool> stop = false, sampling = true;
         std::atomic<long> peakKiB = ResidentKiB(server, "VmRSS:");
+        std::atomic<long long> walMax = 0, spoolMax = 0;
+        const bool slow = scenario.leastSeconds > 0;
         std::thread sampler([&] {
-            while (sampling) {
+            for (int round = 0; sampling; ++round) {
                 peakKiB = std::max(peakKiB.load(), ResidentKiB(server, "VmRSS:"));
+                if (slow && round % 5 == 0) {
+                    walMax = std::max(walMax.load(), FileSize(database + "-wal"));
+                    spoolMax = std::max(spoolMax.load(), DiskUse(server, spools));
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
+        tally.bytes = 0;
+        tally.connections = tally.whole = tally.cut = tally.busy = 0;
         std::vector<std::thread> attackers;
         scenario.attack(port, stop, attackers);
+        // The writer stops before the readers, so that a SIGKILL never falls on one of its movements.
+        Times writes;
+        std::atomic<bool> writerStop = false;
+        std::thread writerThread;
+        if (slow)
+            writerThread = std::thread([&] {
+                User writer(port, database, "127.0.6.1", "writer" + std::to_string(&scenario - scenarios) + "n");
+                while (!writerStop) {
+                    const auto t0 = Clock::now();
+                    const int stored = writer.Post();
+                    writes.Add(MsSince(t0), stored);
+                    Pause(std::chrono::milliseconds(std::max(0, 500 - static_cast<int>(MsSince(t0)))), writerStop);
+                }
+            });
         if (!attackers.empty()) std::this_thread::sleep_for(std::chrono::seconds(3));  // the attack sets in
 
         // At least a few pairs even when each request waits long, within four times the span.
         Times posts, gets;
         const auto since = Clock::now();
-        const auto span = std::chrono::seconds(seconds);
+        const auto span = std::chrono::seconds(std::max(seconds, scenario.leastSeconds));
         while ((Clock::now() - since < span || posts.tried < 5) && Clock::now() - since < 4 * span) {
             auto t0 = Clock::now();
             const int stored = user.Post();
@@ -529,6 +701,15 @@ int main(int argc, char** argv) {
             // A refused user tries again a little later, as a person (or a page's script) would.
             if (stored != 200 || got != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        const long long walAtEnd = FileSize(database + "-wal");
+        writerStop = true;
+        if (writerThread.joinable()) writerThread.join();
+        if (scenario.killAtEnd) {
+            hwmKiB = ResidentKiB(server, "VmHWM:");
+            ::kill(server, SIGKILL);
+            ::waitpid(server, nullptr, 0);
+            killed = true;
+        }
         stop = true;
         for (std::thread& t : attackers) t.join();
         sampling = false;
@@ -537,7 +718,21 @@ int main(int argc, char** argv) {
                     peakKiB / 1024.0);
         if (!posts.failures.empty() || !gets.failures.empty())
             std::printf("%-32s   failed POSTs:%s; failed GETs:%s\n", "", posts.Failures().c_str(), gets.Failures().c_str());
+        if (slow) {
+            std::printf("%-32s   readers: %d connections, %.1f MB taken, %d pages whole, %d answered 503, %d cut\n", "",
+                        tally.connections.load(), tally.bytes / 1e6, tally.whole.load(), tally.busy.load(),
+                        tally.cut.load() - tally.busy.load());
+            std::printf("%-32s   writer: %s%s; WAL max %.1f MB, %.1f MB at the end; spool disk max %.1f MB\n", "",
+                        writes.Figures().c_str(), writes.Failures().c_str(), walMax / 1e6, walAtEnd / 1e6,
+                        spoolMax / 1e6);
+        }
+        if (killed) {
+            std::error_code ec;
+            const auto left = std::distance(std::filesystem::directory_iterator(spools, ec), {});
+            std::printf("%-32s   after SIGKILL: %ld files in the server's temporary folder\n", "", static_cast<long>(left));
+        }
         std::fflush(stdout);
+        if (killed) break;
 
         // The attack's leftovers (queued requests, held heads) go before the next scenario begins.
         const auto settleLimit = Clock::now() + std::chrono::seconds(60);
@@ -546,7 +741,9 @@ int main(int argc, char** argv) {
             if (user.Get() == 200 && MsSince(t0) < 500) break;
         }
     }
-    std::printf("server peak RSS over the whole run (VmHWM): %.1f MB\n", ResidentKiB(server, "VmHWM:") / 1024.0);
+    std::printf("server peak RSS over the whole run (VmHWM): %.1f MB\n",
+                (killed ? hwmKiB : ResidentKiB(server, "VmHWM:")) / 1024.0);
+    if (killed) return 0;
 
     ::close(control[1]);
     int status = 0;

@@ -1,7 +1,10 @@
 #include "web/CataloguePages.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,6 +314,39 @@ TEST_F(CataloguePagesTest, ConsumptionOfTheLastYearOverMoreRowsThanABlockCacheHe
         EXPECT_TRUE(a.body.substr(from + head.size(), to - from - head.size()) == rows)
             << drop << "\n" << a.body.substr(from, 600) << "\n" << rows.substr(0, 600);
     }
+}
+
+// A page is made at the server's pace whatever its client takes, so its snapshot ends with it: a
+// writer's commit is checkpointed, the whole log with it, while a slow client still reads the page.
+TEST_F(CataloguePagesTest, ASlowReadersPageHoldsNoSnapshotOnceMade) {
+    db.Exec("INSERT INTO REACTIV (R_code,R_name) VALUES (7,'Предмет')");
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<70000) "
+            "INSERT INTO BALANSE (BS_code,R_code,BS_isinput,BS_ioquant,BS_date,BS_comment) "
+            "SELECT i, 7, 0, 1, datetime('2026-01-01','+'||(i*60)||' seconds'), 'Расход '||i FROM n");
+    // The client is not cut while the checkpoint waits.
+    server.SetActive(false);
+    server.WriteTimeout = std::chrono::minutes(2);
+    server.SetActive(true);
+    const int fd = httptest::ConnectFrom(server.LocalPort(), "127.0.0.1", 16 * 1024);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(httptest::SendAll(fd, "GET /rashod_exe.htm HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+    std::string raw(64 * 1024, '\0');
+    size_t got = 0;
+    while (got < raw.size()) {
+        const ssize_t n = ::recv(fd, raw.data() + got, raw.size() - got, 0);
+        ASSERT_GT(n, 0) << "the page's first bytes";
+        got += static_cast<size_t>(n);
+    }
+    // The page is under way; the checkpoint waits (up to the engine's busy timeout) for every reader to
+    // read the newest snapshot.
+    db.Exec("UPDATE REACTIV SET R_comment='новый' WHERE R_code=7");
+    EXPECT_EQ(db.Scalar("PRAGMA wal_checkpoint(TRUNCATE)"), "0") << "a reader holds an old snapshot";
+    EXPECT_EQ(std::filesystem::file_size(db.Folder().file("catalogue.sqlite-wal")), 0u);
+    const Answer a = httptest::Parse(raw + httptest::ReadAll(fd));
+    ::close(fd);
+    EXPECT_FALSE(a.cutOff);
+    EXPECT_NE(a.body.find("<td>70000</td><td>1</td><td>7</td>"), std::string::npos);
+    EXPECT_NE(a.body.find("</tr></table><br>Отчет сформирован"), std::string::npos);
 }
 
 TEST_F(CataloguePagesTest, ConsumptionPeriodFrom29FebruaryStartsOn28February) {

@@ -1,6 +1,7 @@
 #pragma once
 // What each client address holds of the web server and asks of it: its connections, the bytes of its
-// request bodies, its requests waiting and running, and its turn at the workers. Rules only, no sockets
+// request bodies and of its answers' spools, its requests waiting and running, its answers going out,
+// and its turn at the workers. Rules only, no sockets
 // and no threads: the server calls it under one lock, and a test drives it alone.
 //
 // Session is the server's connection; it carries its place in the table as the member `place`. The
@@ -28,6 +29,8 @@ struct ClientLimits {
     size_t waitingPerAddress = 0;
     uint64_t bodies = 0;
     uint64_t bodiesPerAddress = 0;
+    uint64_t spools = 0;
+    uint64_t spoolsPerAddress = 0;
 };
 
 template <class Session>
@@ -40,7 +43,9 @@ public:
         size_t yielded = 0;
         std::list<Session*> idle;  // in order of admission
         uint64_t bodyBytes = 0;
+        uint64_t spoolBytes = 0;
         size_t running = 0;
+        size_t goingOut = 0;  // answers whose client has not taken them all
         std::deque<std::shared_ptr<Session>> waiting;
         bool inTurns = false;
     };
@@ -54,6 +59,7 @@ public:
         Client* client = nullptr;  // null until admitted
         typename std::map<Address, Client>::iterator entry;
         Stage stage = Stage::Idle;
+        bool goingOut = false;
         typename std::list<Session*>::iterator idleAt, headAt;
     };
 
@@ -108,6 +114,7 @@ public:
         Place& place = session.place;
         if (!place.client) return;
         Busy(session);
+        WentOut(session);
         if (place.stage == Place::Stage::Yielded) {
             --place.client->yielded;
             --yielded_;
@@ -121,18 +128,38 @@ public:
 
     // Body bytes as they arrive: false when the server's budget or the address's share has no room.
     bool Charge(Session& session, uint64_t bytes) {
-        Client& client = *session.place.client;
-        if (bytes > limits_.bodies - bodies_ ||
-            bytes > limits_.bodiesPerAddress - std::min(limits_.bodiesPerAddress, client.bodyBytes))
-            return false;
-        bodies_ += bytes;
-        client.bodyBytes += bytes;
-        return true;
+        return Take(bodies_, limits_.bodies, session.place.client->bodyBytes, limits_.bodiesPerAddress, bytes);
     }
 
     void Release(Session& session, uint64_t bytes) {
         bodies_ -= bytes;
         session.place.client->bodyBytes -= bytes;
+    }
+
+    // Bytes of an answer waiting in its spool for the client, under a budget and a share of their own.
+    bool ChargeSpool(Session& session, uint64_t bytes) {
+        return Take(spools_, limits_.spools, session.place.client->spoolBytes, limits_.spoolsPerAddress, bytes);
+    }
+
+    void ReleaseSpool(Session& session, uint64_t bytes) {
+        spools_ -= bytes;
+        session.place.client->spoolBytes -= bytes;
+    }
+
+    // An answer begins to go out, and all of it has been taken (or the connection has ended). While one
+    // goes out, its address is no quiet one.
+    void GoingOut(Session& session) {
+        Place& place = session.place;
+        if (place.goingOut) return;
+        place.goingOut = true;
+        ++place.client->goingOut;
+    }
+
+    void WentOut(Session& session) {
+        Place& place = session.place;
+        if (!place.goingOut) return;
+        place.goingOut = false;
+        --place.client->goingOut;
     }
 
     // A whole request waits for its turn, unless its address already has as many waiting as it may. When
@@ -163,12 +190,13 @@ public:
     // then the next of each), so a busy address costs the others one request's turn, never their place;
     // null when no worker is free or nothing may run. The reserved workers go only to an address that
     // runs nothing and waits for one request: requests held up at a shared lock finish in bursts, and a
-    // person's next click would otherwise wait for the next burst before its turn at the lock began.
+    // person's next click would otherwise wait for the next burst before its turn at the lock began. An
+    // address whose answer still goes out is no quiet one: a slow reader's worker is free long before.
     std::shared_ptr<Session> Next() {
         auto turn = turns_.begin();
         if (idleWorkers_ <= limits_.reservedWorkers)
             turn = std::find_if(turns_.begin(), turns_.end(), [](const Client* c) {
-                return c->running == 0 && c->waiting.size() == 1;
+                return c->running == 0 && c->goingOut == 0 && c->waiting.size() == 1;
             });
         if (idleWorkers_ == 0 || turn == turns_.end()) return nullptr;
         Client& client = **turn;
@@ -205,6 +233,15 @@ public:
     }
 
 private:
+    // Charges `bytes` to a server-wide total and one address's share when both have room.
+    static bool Take(uint64_t& total, uint64_t totalLimit, uint64_t& share, uint64_t shareLimit, uint64_t bytes) {
+        if (bytes > totalLimit - std::min(totalLimit, total) || bytes > shareLimit - std::min(shareLimit, share))
+            return false;
+        total += bytes;
+        share += bytes;
+        return true;
+    }
+
     void Enter(typename std::map<Address, Client>::iterator entry, Session& session) {
         Client& client = entry->second;
         Place& place = session.place;
@@ -242,6 +279,7 @@ private:
     size_t waiting_ = 0;
     size_t idleWorkers_;
     uint64_t bodies_ = 0;
+    uint64_t spools_ = 0;
 };
 
 }  // namespace http

@@ -1,6 +1,8 @@
 #include "platform/http/HttpServer.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -29,6 +31,7 @@
 #include "platform/http/ClientTable.h"
 #include "platform/http/RequestItems.h"
 #include "platform/http/RequestReader.h"
+#include "platform/http/Spool.h"
 #include "platform/os/Os.h"
 
 namespace http {
@@ -136,11 +139,13 @@ struct TIdHTTPServer::Listener {
     std::chrono::milliseconds headTimeout{0};
     std::chrono::milliseconds requestTimeout{0};
     std::chrono::milliseconds writeTimeout{0};
+    std::chrono::milliseconds writeCheck{0};
 
     // I/O thread only.
     bool stopping = false;
     std::list<Session*> reading;  // sessions read from with no request running: not yet arrived, or refused
     std::array<char, 16 * 1024> sink;  // where refused connections' bytes are read to
+    std::vector<char> fileBuffer = std::vector<char>(256 * 1024);  // what is sent from a spool's file
 
     std::mutex lock;
     std::condition_variable ended;
@@ -152,6 +157,9 @@ struct TIdHTTPServer::Listener {
     void Ended(Session& session);
     bool ChargeBody(Session& session, uint64_t bytes);
     void ReleaseBody(Session& session, uint64_t bytes);
+    bool ChargeSpool(Session& session, uint64_t bytes);
+    void ReleaseSpool(Session& session, uint64_t bytes);
+    void WentOut(Session& session);
     void Enqueue(std::shared_ptr<Session> session);
     void Dispatch();
     void Turn(std::shared_ptr<Session> session);
@@ -160,12 +168,13 @@ struct TIdHTTPServer::Listener {
 };
 
 // One connection from acceptance to close. Reading runs on the I/O thread; the event runs on a worker,
-// which hands any piece of a large answer to the I/O thread and waits until it is written; the rest of
-// the answer is written on the I/O thread again. The last reference is always let go on the I/O thread.
+// which puts the pieces of a large answer into the answer's spool; the I/O thread sends from the spool as
+// it fills and writes every other answer. The last reference is always let go on the I/O thread.
 struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Session>, ResponseInfo::Output {
     Session(Listener& owner, tcp::socket socket, asio::ip::address address)
         : owner(owner), stream(std::move(socket)), address(std::move(address)), accepted(Clock::now()) {}
     ~Session() {
+        spool.reset();
         ReleaseBody();
         owner.Ended(*this);
     }
@@ -190,6 +199,14 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
     bool chunked = false;
     bool started = false;  // the head has gone out
     bool aborted = false;  // the answer broke off after it started: the client must not take it as whole
+    std::optional<Spool> spool;  // made on the worker with the head, then taken from on the I/O thread
+    // I/O thread only: what the client has taken of the answer, as the kernel's outgoing queue shows.
+    asio::steady_timer watch{stream.get_executor()};
+    bool watching = false;
+    uint64_t written = 0;
+    uint64_t taken = 0;
+    Clock::time_point lastTaken;
+    size_t skipping = 0;
 
     void Start() {
         BeginReading();
@@ -297,6 +314,7 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         if (n == 0) {
             const ssize_t sent = ::send(fd, AnswerStart.data(), AnswerStart.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             probed = sent > 0 ? static_cast<size_t>(sent) : 0;
+            written += probed;
             return;
         }
         if (n > 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;  // more bytes, or reset
@@ -314,6 +332,7 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         ReleaseBody();
         answer = FormatResponse(Busy(), true);
         WriteAnswer(answer, [self = shared_from_this()](error_code ec) {
+            self->StopWatching();
             if (ec || self->owner.stopping) return self->EndReading();
             self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
             self->stream.expires_at(self->accepted + self->owner.requestTimeout);
@@ -378,16 +397,35 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
         if (!started) {
             started = true;
             framed = FormatStreamedHead(response, chunked);
+            OpenSpool();
         }
         Frame(framed, response.ContentText);
         response.ContentText.clear();
-        SendAndWait(framed);
+        Spooled(std::move(framed));
     }
 
-    // The end of a large answer, written with the rest on the I/O thread.
+    // On a worker: the end of a large answer. The worker is free from here on; the I/O thread sends the
+    // rest of the spool at the client's pace.
     void Finish(ResponseInfo& response) {
-        Frame(answer, response.ContentText);
-        if (chunked && !headOnly) answer += "0\r\n\r\n";
+        std::string rest;
+        Frame(rest, response.ContentText);
+        if (chunked && !headOnly) rest += "0\r\n\r\n";
+        Spooled(std::move(rest));
+        spool->Close();
+    }
+
+    void OpenSpool() {
+        {
+            std::lock_guard lk(owner.lock);
+            owner.table->GoingOut(*this);
+        }
+        spool.emplace(Spool::Budget{[this](uint64_t n) { return owner.ChargeSpool(*this, n); },
+                                    [this](uint64_t n) { owner.ReleaseSpool(*this, n); }},
+                      [this] { asio::post(stream.get_executor(), [self = shared_from_this()] { self->Pump(); }); });
+    }
+
+    void Spooled(std::string bytes) {
+        if (!spool->Add(std::move(bytes))) throw ConnectionLost("The client has stopped taking the answer");
     }
 
     void Frame(std::string& out, const std::string& text) const {
@@ -421,31 +459,138 @@ struct TIdHTTPServer::Listener::Session final : std::enable_shared_from_this<Ses
 
     void WriteOn(std::string_view bytes, std::function<void(error_code)> done) {
         if (bytes.empty()) return done({});
-        stream.expires_after(owner.writeTimeout);
+        Watch();
+        stream.expires_never();
         stream.async_write_some(asio::buffer(bytes.data(), bytes.size()),
                                 [self = shared_from_this(), bytes, done = std::move(done)](error_code ec, size_t n) mutable {
                                     if (ec) return done(ec);
+                                    self->written += n;
                                     self->WriteOn(bytes.substr(n), std::move(done));
                                 });
     }
 
-    void SendAndWait(const std::string& bytes) {
-        std::promise<error_code> written;
-        asio::post(stream.get_executor(), [this, &bytes, &written] {
+    // On the I/O thread, after the worker is done: a large answer goes on from its spool; the others are
+    // written whole.
+    void Write() {
+        if (aborted) {
             CutOnClose(true);
-            WriteAnswer(bytes, [&written](error_code ec) { written.set_value(ec); });
+            if (spool) spool->Fail();
+            error_code ignored;
+            stream.socket().close(ignored);
+            return;
+        }
+        // Its spool may have gone out already: only sending from it tells when the cut is over.
+        if (started) return;
+        CutOnClose(true);
+        if (answer.empty()) return;
+        WriteAnswer(answer, [self = shared_from_this()](error_code ec) {
+            if (!ec) self->WentOut();
         });
-        if (const error_code ec = written.get_future().get()) throw ConnectionLost(ec.message());
     }
 
-    void Write() {
-        CutOnClose(true);
-        if (aborted || answer.empty()) return;
-        WriteAnswer(answer, [self = shared_from_this()](error_code ec) {
-            if (ec) return;
-            self->CutOnClose(false);
-            self->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    // All of the answer is with the kernel: what is left of it goes out after the connection is let go.
+    void WentOut() {
+        error_code ignored;
+        CutOnClose(false);
+        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        StopWatching();
+        owner.WentOut(*this);
+    }
+
+    // On the I/O thread: sends from the front of the spool, until it is empty; the worker's next bytes
+    // call it again.
+    void Pump() {
+        Spool::Front front;
+        for (;;) {
+            front = spool->Take();
+            if (front.Empty()) {
+                if (spool->Done()) WentOut();
+                return;
+            }
+            if (!answering) {
+                answering = true;
+                skipping = probed;
+                CutOnClose(true);
+            }
+            if (skipping == 0) break;
+            const size_t n = std::min(skipping, front.memory.empty() ? front.length : front.memory.size());
+            skipping -= n;
+            spool->Taken(n);
+        }
+        Watch();
+        if (!front.memory.empty()) {
+            stream.expires_never();
+            stream.async_write_some(asio::buffer(front.memory.data(), front.memory.size()),
+                                    [self = shared_from_this()](error_code ec, size_t n) { self->Sent(ec, n); });
+            return;
+        }
+        stream.socket().async_wait(tcp::socket::wait_write, [self = shared_from_this(), front](error_code ec) {
+            if (ec) return self->Sent(ec, 0);
+            self->SendFromFile(front);
         });
+    }
+
+    // On the I/O thread, once the socket takes bytes: a piece of the file, read into the thread's buffer
+    // and sent without waiting; what the socket does not take now is read again next time. Copied, not
+    // lent to the socket as sendfile would: the file is emptied and written again once taken.
+    void SendFromFile(const Spool::Front& front) {
+        std::vector<char>& buffer = owner.fileBuffer;
+        const ssize_t got = ::pread(front.file, buffer.data(), std::min(buffer.size(), front.length), front.offset);
+        if (got <= 0) return Sent(error_code(got < 0 ? errno : EIO, boost::system::system_category()), 0);
+        const ssize_t n = ::send(stream.socket().native_handle(), buffer.data(), static_cast<size_t>(got),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Pump();
+        Sent(n < 0 ? error_code(errno, boost::system::system_category()) : error_code(), n < 0 ? 0 : static_cast<size_t>(n));
+    }
+
+    void Sent(error_code ec, size_t n) {
+        if (ec) {
+            spool->Fail();
+            return;
+        }
+        written += n;
+        spool->Taken(n);
+        Pump();
+    }
+
+    // From the first byte of an answer: a client that takes none of what the kernel holds for it for
+    // the write deadline is cut off, however large the buffers between are.
+    void Watch() {
+        if (watching) return;
+        watching = true;
+        lastTaken = Clock::now();
+        Tick();
+    }
+
+    void StopWatching() {
+        watching = false;
+        watch.cancel();
+    }
+
+    void Tick() {
+        watch.expires_after(owner.writeCheck);
+        watch.async_wait([weak = weak_from_this()](error_code ec) {
+            if (const std::shared_ptr<Session> self = weak.lock(); self && !ec && self->watching) self->Check();
+        });
+    }
+
+    void Check() {
+        int queued = 0;
+        if (::ioctl(stream.socket().native_handle(), SIOCOUTQ, &queued) != 0) queued = 0;
+        const uint64_t held = static_cast<uint64_t>(std::max(queued, 0));
+        const uint64_t now = written - std::min(written, held);
+        if (now != taken || held == 0) {
+            taken = now;
+            lastTaken = Clock::now();
+        } else if (Clock::now() - lastTaken >= owner.writeTimeout) {
+            if (spool) spool->Fail();  // a page still being made stops
+            CutOnClose(true);
+            error_code ignored;
+            stream.socket().close(ignored);
+            watching = false;
+            return;
+        }
+        Tick();
     }
 };
 
@@ -457,6 +602,21 @@ bool TIdHTTPServer::Listener::ChargeBody(Session& session, uint64_t bytes) {
 void TIdHTTPServer::Listener::ReleaseBody(Session& session, uint64_t bytes) {
     std::lock_guard lk(lock);
     table->Release(session, bytes);
+}
+
+bool TIdHTTPServer::Listener::ChargeSpool(Session& session, uint64_t bytes) {
+    std::lock_guard lk(lock);
+    return table->ChargeSpool(session, bytes);
+}
+
+void TIdHTTPServer::Listener::ReleaseSpool(Session& session, uint64_t bytes) {
+    std::lock_guard lk(lock);
+    table->ReleaseSpool(session, bytes);
+}
+
+void TIdHTTPServer::Listener::WentOut(Session& session) {
+    std::lock_guard lk(lock);
+    table->WentOut(session);
 }
 
 // On the I/O thread: a whole request waits for its turn, or is answered 503 at once.
@@ -481,6 +641,7 @@ void TIdHTTPServer::Listener::Turn(std::shared_ptr<Session> session) {
     if (!session->ClientGone()) session->Run();
     {
         std::lock_guard lk(lock);
+        table->GoingOut(*session);
         table->Finished(*session);
         Dispatch();
     }
@@ -527,12 +688,16 @@ void TIdHTTPServer::Listener::Open(uint16_t port, const TIdHTTPServer& settings)
     limits.waitingPerAddress = std::max<size_t>(settings.WaitingPerAddress, 1);
     limits.bodies = settings.BodyBudget;
     limits.bodiesPerAddress = settings.BodyBudgetPerAddress;
+    limits.spools = settings.SpoolBudget;
+    limits.spoolsPerAddress = settings.SpoolBudgetPerAddress;
     table.emplace(limits);
     minBodyRate = settings.MinBodyRate;
     bodyRateGrace = settings.BodyRateGrace;
     headTimeout = settings.HeadTimeout;
     requestTimeout = settings.RequestTimeout;
     writeTimeout = settings.WriteTimeout;
+    // A tenth of the deadline: a client is cut between one and 1.1 deadlines after its last byte taken.
+    writeCheck = std::max(writeTimeout / 10, std::chrono::milliseconds(5));
     workers.emplace(limits.workers + limits.reservedWorkers);
     Accept();
     ioThread = std::thread([this] {

@@ -5,8 +5,9 @@
 // which runs the request event. One request per connection, then the connection is closed. Only GET,
 // POST and HEAD reach the request event. What a client can make the server hold is bounded: the head,
 // the body, the read buffer, the bodies of all requests in flight, the queue and the part of an answer
-// not yet taken by its client. Service is shared by client address, not by arrival, so one machine,
-// hostile or runaway, costs the others a request's turn, never their access.
+// not yet taken by its client (a little memory, the rest in its spool's file). Service is shared by
+// client address, not by arrival, so one machine, hostile or runaway, costs the others a request's
+// turn, never their access.
 #include <cstddef>
 #include <chrono>
 #include <cstdint>
@@ -55,8 +56,9 @@ struct ResponseInfo {
     // Where an answer goes while it is being made; set by the server.
     class Output {
     public:
-        // Sends the head (the first time) and the body text so far, empties ContentText and returns
-        // once the client has taken it; raises ConnectionLost when the client does not.
+        // Sends the head (the first time) and the body text so far and empties ContentText. Returns once
+        // the answer's spool holds it, or where the spool has no room once the client has taken it;
+        // raises ConnectionLost when the client has stopped taking the answer.
         virtual void Send(ResponseInfo& response) = 0;
         virtual bool Started() const = 0;
 
@@ -83,7 +85,7 @@ struct ResponseInfo {
     void Redirect(const std::string& url);
     // For a page that may be large: call after appending each part to ContentText. Once ContentText
     // holds PieceSize bytes, the head goes out (status and headers are final from then on) and the text
-    // so far follows, so the connection holds one piece, not the page. Without a connection (a page made
+    // so far follows into the answer's spool, so memory holds a few pieces, not the page. Without a connection (a page made
     // outside the server) the text stays whole.
     void Pass();
     // True once the head has gone out: the answer can still be continued, no longer changed.
@@ -138,8 +140,9 @@ public:
     // request of the address with the most waiting, which is answered 503, unless that address waits for
     // no more than one request beyond the newcomer's; else the newcomer is answered 503. Waiting requests are taken by address in turn (one of each
     // address that waits, then the next of each), and one address has at most RunningPerAddress
-    // running. ReservedWorkers more run only a request of an address that runs none and waits for no
-    // other, so a person clicking from a quiet address never waits for a worker behind a flood. A
+    // running. ReservedWorkers more run only a request of an address that runs none, waits for no
+    // other and has no answer going out (its client still taking it), so a person clicking from a quiet
+    // address never waits for a worker behind a flood or behind slow readers. A
     // waiting request whose client has hung up is dropped when its turn comes, unrun; a client that has
     // only shut its sending side gets its answer alone.
     size_t Workers = 32;
@@ -168,10 +171,20 @@ public:
     // A connection that misses either is closed unanswered.
     std::chrono::milliseconds HeadTimeout{10000};
     std::chrono::milliseconds RequestTimeout{30000};
-    // How long a client may take no byte of its answer: one that keeps reading gets the whole answer
-    // however long it takes; one that stops is cut off (the connection reset, so that it cannot take a
-    // cut answer for a whole one), and the making of its page stops.
+    // How long a client may take no byte of its answer, as the kernel's outgoing queue shows whatever
+    // the buffers' sizes: one that keeps reading gets the whole answer however long it takes; one that
+    // stops is cut off (the connection reset, so that it cannot take a cut answer for a whole one), and
+    // the making of its page stops if it goes on.
     std::chrono::milliseconds WriteTimeout{30000};
+    // A large answer is made at the worker's pace into its spool (a little memory, then a temporary file
+    // without a name) and sent from there at its client's, so the worker and the page's database
+    // snapshot are free once the page is made. The spools together hold at most SpoolBudget bytes,
+    // those of one address an eighth of it, and they never take the last tenth of the temporary
+    // folder's file system; a page past that, or one the temporary folder cannot take, waits for its
+    // client on its worker. 2 GiB: some seventy year-long consumption pages of a large catalogue, or
+    // eight slow addresses' full share, while a server of today has that much disk to spare.
+    uint64_t SpoolBudget = uint64_t{2} << 30;
+    uint64_t SpoolBudgetPerAddress = uint64_t{256} << 20;
     // Run over and over on the switching thread while switching off waits for running requests: a
     // request may itself be waiting for that thread (a message box asked for on its worker thread).
     std::function<void()> OnWaitForConnections;

@@ -252,6 +252,10 @@ bool TempFile::Write(std::string_view data) {
     return true;
 }
 
+bool TempFile::Truncate(off_t length) {
+    return ::ftruncate(fd_, length) == 0 && ::lseek(fd_, length, SEEK_SET) == length;
+}
+
 bool TempFile::MoveTo(const std::string& path) { return !detail::Refused(path) && MoveOver(NativePath(path), nullptr); }
 
 bool TempFile::MoveOver(const std::string& native, const struct stat* existing) {

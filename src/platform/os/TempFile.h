@@ -1,6 +1,7 @@
 #pragma once
 // A file for something written before its place is known, which no end of the program leaves behind.
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ public:
     std::string Folder() const;
     // Appends the data; false (errno set) on failure.
     bool Write(std::string_view data);
+    // Keeps the first `length` bytes; writing goes on after them. False (errno set) on failure.
+    bool Truncate(off_t length);
+    // For reading it back (pread, sendfile) while it is open.
+    int Descriptor() const { return fd_; }
     // Gives the file the path, replacing a file there, with the mode a newly created file gets. Where the
     // file cannot take a name on the path's file system, a copy is made there first, again without a
     // name where that file system allows. The file takes the path at once where nothing is there;

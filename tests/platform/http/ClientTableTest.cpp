@@ -116,4 +116,71 @@ TEST(ClientTableTurnsTest, ReservedWorkersRunOnlyAnAddressAskingForOneRequest) {
     EXPECT_EQ(next(), "none");
 }
 
+// Spooled answers are charged to the server's total and to their address's share, as bodies are, on
+// an account of their own.
+TEST_F(ClientTableTest, SpoolBytesStayWithinTheTotalAndTheAddressShare) {
+    http::ClientLimits limits = ThreePerAddress();
+    limits.spools = 10;
+    limits.spoolsPerAddress = 6;
+    limits.bodies = limits.bodiesPerAddress = 100;
+    http::ClientTable<Conn> spools(limits);
+    Conn& a = New("10.0.0.1");
+    Conn& b = New("10.0.0.2");
+    Conn& c = New("10.0.0.3");
+    for (Conn* conn : {&a, &b, &c}) {
+        Conn* yields = nullptr;
+        ASSERT_TRUE(spools.Admit(conn->address, *conn, yields));
+    }
+    EXPECT_TRUE(spools.ChargeSpool(a, 4));
+    EXPECT_FALSE(spools.ChargeSpool(a, 3)) << "past the address's share";
+    EXPECT_TRUE(spools.ChargeSpool(b, 4));
+    EXPECT_FALSE(spools.ChargeSpool(c, 3)) << "past the total";
+    EXPECT_TRUE(spools.ChargeSpool(c, 2));
+    EXPECT_TRUE(spools.Charge(c, 50)) << "bodies have their own budget";
+    spools.ReleaseSpool(a, 4);
+    EXPECT_TRUE(spools.ChargeSpool(c, 4));
+    EXPECT_FALSE(spools.ChargeSpool(a, 1));
+}
+
+// An address whose answer still goes out (its client taking it slowly, its worker long free) is no quiet
+// one: it waits for a regular worker, and a quiet address goes ahead of it on the reserved one.
+TEST(ClientTableTurnsTest, AnAddressWithAnAnswerGoingOutGetsNoReservedWorker) {
+    http::ClientLimits limits;
+    limits.connectionsPerAddress = limits.connections = 100;
+    limits.workers = 1;
+    limits.reservedWorkers = 1;
+    limits.queue = limits.waitingPerAddress = 16;
+    limits.runningPerAddress = 4;
+    http::ClientTable<Conn> table(limits);
+    std::vector<std::shared_ptr<Conn>> conns;
+    auto request = [&](const char* from) {
+        auto c = conns.emplace_back(std::make_shared<Conn>(from));
+        Conn* yields = nullptr;
+        EXPECT_TRUE(table.Admit(c->address, *c, yields));
+        table.Busy(*c);
+        std::vector<std::shared_ptr<Conn>> refused;
+        table.Enqueue(c, refused);
+        return c.get();
+    };
+    auto next = [&] {
+        const std::shared_ptr<Conn> c = table.Next();
+        return c ? c->address.to_string() : std::string("none");
+    };
+
+    request("10.0.0.9");
+    EXPECT_EQ(next(), "10.0.0.9") << "the regular worker, held from here on";
+    Conn* page = request("10.0.0.1");
+    EXPECT_EQ(next(), "10.0.0.1") << "a quiet address on the reserved worker";
+    table.GoingOut(*page);
+    table.Finished(*page);
+    request("10.0.0.1");
+    EXPECT_EQ(next(), "none") << "its page still goes out";
+    Conn* quiet = request("10.0.0.2");
+    EXPECT_EQ(next(), "10.0.0.2");
+    table.Finished(*quiet);
+    EXPECT_EQ(next(), "none");
+    table.WentOut(*page);
+    EXPECT_EQ(next(), "10.0.0.1") << "all of it taken: quiet again";
+}
+
 }  // namespace

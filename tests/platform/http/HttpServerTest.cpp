@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
@@ -23,6 +25,8 @@
 #include "platform/Exception.h"
 #include "platform/http/HttpTestClient.h"
 #include "platform/http/RequestItems.h"
+#include "support/ChildProcess.h"
+#include "support/TmpDir.h"
 
 namespace {
 
@@ -807,17 +811,19 @@ struct HundredMegabytes {
     }
 };
 
+// Whether `done` holds within 60 s (bounded only to catch a hang).
 template <class Done>
-void WaitUntil(Done done) {
-    // Bounded only to catch a hang.
+bool WaitUntil(Done done) {
     for (int round = 0; !done() && round < 1200; ++round) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
 }
 
-// Clients that ask for a large page and never read it hold a piece each, not the page; when they
-// leave, their pages stop being made.
+// Clients that ask for a large page and never read it hold a piece each in memory, not the page: past
+// their address's share of the spools their pages wait; when they leave, their pages stop being made.
 TEST_F(HttpServerTest, ClientsThatDoNotReadHoldASmallBufferEach) {
     constexpr int Clients = 8;
     server.RunningPerAddress = Clients;
+    server.SpoolBudgetPerAddress = 1024 * 1024;
     HundredMegabytes page;
     Start([&](http::RequestInfo&, http::ResponseInfo& res) { page(res); });
     const long base = StatusKiB("VmRSS:");
@@ -845,9 +851,11 @@ TEST_F(HttpServerTest, ClientsThatDoNotReadHoldASmallBufferEach) {
     EXPECT_EQ(page.lost.load(), Clients);
 }
 
-// The write deadline holds for an answer in pieces: a client that stops reading is cut off.
+// The write deadline holds for an answer in pieces: a client that stops reading is cut off, and a page
+// that waits for it (past its address's share of the spools) stops being made.
 TEST_F(HttpServerTest, AClientThatStopsReadingMeetsTheWriteDeadline) {
     server.WriteTimeout = std::chrono::milliseconds(300);
+    server.SpoolBudgetPerAddress = 1024 * 1024;
     HundredMegabytes page;
     Start([&](http::RequestInfo&, http::ResponseInfo& res) { page(res); });
     const int fd = httptest::Connect(port);
@@ -1369,6 +1377,194 @@ TEST_F(HttpServerTest, AClientThatShutsItsSendingSideIsAnswered) {
         EXPECT_EQ(a.statusLine, "HTTP/1.1 200 OK") << version << ": the answer alone";
         EXPECT_EQ(a.body, "doc:/half") << version;
         EXPECT_EQ(hold.get().status, 200);
+    }
+}
+
+// Pages named by their document, of `size` bytes each, made in pieces; which of them have been made
+// whole.
+struct Pages {
+    explicit Pages(size_t size) : size(size) {}
+    void operator()(http::RequestInfo& req, http::ResponseInfo& res) {
+        WritePage(res, size);
+        std::lock_guard l(lock);
+        made.insert(req.Document);
+    }
+    bool Made(const std::string& document) {
+        std::lock_guard l(lock);
+        return made.count(document) > 0;
+    }
+    size_t size;
+    std::mutex lock;
+    std::set<std::string> made;
+};
+
+Answer ReadAnswer(int fd) {
+    Answer a = httptest::Parse(httptest::ReadAll(fd));
+    ::close(fd);
+    return a;
+}
+
+// Whether the server resets the connection within 30 s while the client reads nothing.
+bool ResetWithin30s(int fd) {
+    pollfd end{fd, POLLRDHUP, 0};
+    if (::poll(&end, 1, 30000) != 1) return false;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+    }
+    return n < 0 && errno == ECONNRESET;
+}
+
+// Progress is a byte taken, as the kernel's outgoing queue shows: a reader that takes bytes slowly
+// behind megabytes of kernel buffers (grown while it read fast) is never cut, though no write of the
+// server completes for many deadlines; once it takes none, it is cut.
+TEST_F(HttpServerTest, AReaderTakingBytesSlowlyIsNotCutAndOneThatStopsIs) {
+    server.WriteTimeout = std::chrono::milliseconds(1500);
+    Pages pages(64 * 1024 * 1024);
+    Start(std::ref(pages));
+    const int fd = httptest::ConnectFrom(port, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(httptest::SendAll(fd, "GET /page HTTP/1.1\r\nHost: x\r\n\r\n"));
+    char buf[16 * 1024];
+    size_t got = 0;
+    while (got < 8 * 1024 * 1024) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        ASSERT_GT(n, 0) << "after " << got << " bytes: " << std::strerror(errno);
+        got += static_cast<size_t>(n);
+    }
+    // Some 400 KB a second for 6 s, four deadlines.
+    const auto slowUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (std::chrono::steady_clock::now() < slowUntil) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        ASSERT_GT(n, 0) << "cut while reading slowly, after " << got << " bytes: " << std::strerror(errno);
+        got += static_cast<size_t>(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    EXPECT_TRUE(ResetWithin30s(fd)) << "a reader that stopped was not cut";
+    ::close(fd);
+}
+
+// The worker is free once the page is made, whatever its client has taken: another request runs on
+// the only worker while the first client has not read a byte, and that client then gets its page whole.
+TEST_F(HttpServerTest, ASlowReadersWorkerIsFreeOnceItsPageIsMade) {
+    server.Workers = 1;
+    server.ReservedWorkers = 0;
+    Pages pages(16 * 1024 * 1024);
+    Start(std::ref(pages));
+    const int slow = httptest::ConnectFrom(port, "127.0.0.1", 16 * 1024);
+    ASSERT_GE(slow, 0);
+    ASSERT_TRUE(httptest::SendAll(slow, "GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_TRUE(WaitUntil([&] { return pages.Made("/slow"); })) << "the page waits for its client";
+    const Answer other = httptest::ExchangeFrom(port, "127.0.0.2", "GET /other HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(other.body, ExpectedPage(pages.size));
+    const Answer a = ReadAnswer(slow);
+    EXPECT_FALSE(a.cutOff);
+    EXPECT_TRUE(a.body == ExpectedPage(pages.size));
+}
+
+// The spools of one address hold at most its share, those of all at most the total: a page past either
+// waits for its client on its worker, and still goes out whole. Pages of 20 MB, shares of 24 MiB, a
+// total of 50 MiB: the kernels take up to some 3 MB of a page whatever the client's window, so one page
+// fits a share and two do not, and the fourth page passes the total.
+TEST_F(HttpServerTest, SpoolsStayWithinTheTotalAndTheAddressShare) {
+    server.SpoolBudget = 50 * 1024 * 1024;
+    server.SpoolBudgetPerAddress = 24 * 1024 * 1024;
+    Pages pages(20 * 1000 * 1000);
+    Start(std::ref(pages));
+    std::map<std::string, int> clients;
+    auto ask = [&](const char* from, const std::string& document) {
+        const int fd = httptest::ConnectFrom(port, from, 16 * 1024);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(httptest::SendAll(fd, "GET " + document + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+        clients[document] = fd;
+    };
+    ask("127.0.0.3", "/a1");
+    ASSERT_TRUE(WaitUntil([&] { return pages.Made("/a1"); }));
+    ask("127.0.0.3", "/a2");
+    ask("127.0.0.4", "/b1");
+    ASSERT_TRUE(WaitUntil([&] { return pages.Made("/b1"); }));
+    ask("127.0.0.5", "/c1");
+    // A page still being made and one held at the budget look alike for a while; only the second stays so.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(pages.Made("/a2")) << "past the address's share";
+    EXPECT_FALSE(pages.Made("/c1")) << "past the total";
+    for (const auto& [document, fd] : clients) {
+        const Answer a = ReadAnswer(fd);
+        EXPECT_FALSE(a.cutOff) << document;
+        EXPECT_TRUE(a.body == ExpectedPage(pages.size)) << document;
+    }
+}
+
+// The reserved workers go only to an address with nothing running, waiting or going out: an address
+// whose earlier answer its client still takes waits for a regular worker, while a quiet one is served.
+TEST_F(HttpServerTest, AnAddressWithAnAnswerGoingOutGetsNoReservedWorker) {
+    server.Workers = 1;
+    server.ReservedWorkers = 1;
+    std::atomic<bool> againRan{false};
+    Start([&](http::RequestInfo& req, http::ResponseInfo& res) {
+        if (req.Document == "/hold") {
+            ++held;
+            release.Wait();
+        }
+        if (req.Document == "/again") againRan = true;
+        // A page made whole before it goes out, larger than the kernels take at once.
+        res.ContentText = req.Document == "/tail" ? std::string(16 * 1024 * 1024, 't') : "doc:" + req.Document;
+        ++served;
+    });
+    auto holding = HoldFrom("127.0.0.9");
+    ASSERT_TRUE(WaitUntil([&] { return held.load() == 1; }));
+    const int tail = httptest::ConnectFrom(port, "127.0.0.6", 16 * 1024);
+    ASSERT_GE(tail, 0);
+    ASSERT_TRUE(httptest::SendAll(tail, "GET /tail HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return served.load() == 1; }));
+    auto again = std::async(std::launch::async,
+                            [&] { return httptest::ExchangeFrom(port, "127.0.0.6", "GET /again HTTP/1.1\r\n\r\n"); });
+    EXPECT_EQ(httptest::ExchangeFrom(port, "127.0.0.7", "GET /quiet HTTP/1.1\r\n\r\n").body, "doc:/quiet");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(againRan.load()) << "ran on the reserved worker while its page still went out";
+    release.Open();
+    EXPECT_EQ(again.get().body, "doc:/again");
+    EXPECT_EQ(holding.get().body, "doc:/hold");
+    ::close(tail);
+}
+
+// A spool is a file without a name: a server ended by SIGKILL while a slow client's page waits in it
+// leaves nothing in the temporary folder, also where its file system has no files without a name.
+TEST_F(HttpServerTest, ACrashLeavesNoSpoolFile) {
+    for (const bool unnamed : {true, false}) {
+        const TmpDir tmp(VELMOR_BINARY_DIR);
+        const UnnamedFiles offered(unnamed);
+        int ports[2];
+        ASSERT_EQ(::pipe(ports), 0);
+        const pid_t child = StartChild([&] {
+            Pages pages(32 * 1024 * 1024);
+            Start(std::ref(pages));
+            if (::write(ports[1], &port, sizeof port) != sizeof port) return 1;
+            ::pause();
+            return 0;
+        });
+        ::close(ports[1]);
+        uint16_t childPort = 0;
+        ASSERT_EQ(::read(ports[0], &childPort, sizeof childPort), static_cast<ssize_t>(sizeof childPort));
+        ::close(ports[0]);
+        const int fd = httptest::ConnectFrom(childPort, "127.0.0.1", 16 * 1024);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(httptest::SendAll(fd, "GET /page HTTP/1.1\r\nHost: x\r\n\r\n"));
+        // The spool shows among the child's open files, as a removed file of the temporary folder.
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        const bool spooled = WaitUntil([&] {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+                const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+                if (target.rfind(tmp.path() + "/", 0) == 0) return true;
+            }
+            return false;
+        });
+        EXPECT_TRUE(spooled) << unnamed;
+        ::kill(child, SIGKILL);
+        EXPECT_EQ(WaitChild(child), -1);
+        ::close(fd);
+        EXPECT_TRUE(WaitUntil([&] { return Names(tmp.path()).empty(); })) << unnamed;
     }
 }
 

@@ -91,9 +91,10 @@ int Socket(int family) {
 
 }  // namespace
 
-int ConnectFrom(uint16_t port, const char* localAddress) {
+int ConnectFrom(uint16_t port, const char* localAddress, int receiveBuffer) {
     const int fd = Socket(AF_INET);
     if (fd < 0) return -1;
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     if (::inet_pton(AF_INET, localAddress, &local.sin_addr) != 1 ||

@@ -26,7 +26,9 @@ Answer Parse(std::string raw);
 // A connected socket (IPv4 loopback, or IPv6 loopback when v6); -1 when the connect fails.
 int Connect(uint16_t port, bool v6 = false);
 // A socket connected over IPv4 from a local address of the loopback net ("127.0.0.2"); -1 on failure.
-int ConnectFrom(uint16_t port, const char* localAddress);
+// A receive buffer, set before connecting, keeps the window and so what the kernels between hold of an
+// answer small.
+int ConnectFrom(uint16_t port, const char* localAddress, int receiveBuffer = 0);
 // Sends everything; false when the peer has gone.
 bool SendAll(int fd, std::string_view data);
 // Reads until end of stream (a safety receive timeout keeps a broken server from hanging the test).
