@@ -398,7 +398,8 @@ TEST_F(ReportWindows, AReportEndedByACrashLeavesNothingBehind) {
             posix_spawn_file_actions_adddup2(&actions, said[1], 3);
             std::string program = REPORT_CRASH_CHILD;
             std::string folder = catalogue.Folder().path();
-            char* argv[] = {program.data(), folder.data(), nullptr};
+            std::string half = "half";
+            char* argv[] = {program.data(), folder.data(), inDialog ? nullptr : half.data(), nullptr};
             std::vector<std::string> childEnv = env;
             childEnv.push_back("TMPDIR=" + tmp.path());
             std::vector<char*> envp;
@@ -409,30 +410,24 @@ TEST_F(ReportWindows, AReportEndedByACrashLeavesNothingBehind) {
             ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
             posix_spawn_file_actions_destroy(&actions);
             ::close(said[1]);
-            // The dialog's word, within the limit of the wait.
-            const auto dialogUp = [&](int waitMs) {
-                pollfd p{said[0], POLLIN, 0};
-                char word = 0;
-                return ::poll(&p, 1, waitMs) == 1 && ::read(said[0], &word, 1) == 1 && word == 'd';
-            };
+            // The child's word, within 60 s.
+            char word = 0;
+            pollfd p{said[0], POLLIN, 0};
+            const bool spoke = ::poll(&p, 1, 60000) == 1 && ::read(said[0], &word, 1) == 1;
             if (inDialog) {
-                EXPECT_TRUE(dialogUp(60000)) << "the save dialog never came up";
+                EXPECT_TRUE(spoke && word == 'd') << "the save dialog never came up";
             } else {
+                EXPECT_TRUE(spoke && word == 'w') << "the page was never seen being written";
                 // The page's file: a descriptor of the child's into the temporary folder, with part of the page.
-                const std::string fds = "/proc/" + std::to_string(child) + "/fd";
                 bool writing = false;
-                for (int i = 0; i < 200000 && !writing; ++i) {
-                    std::error_code ec;
-                    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
-                        struct stat st {};
-                        const std::string to = std::filesystem::read_symlink(fd.path(), ec).string();
-                        if (!ec && to.rfind(tmp.path() + "/", 0) == 0 && ::stat(fd.path().c_str(), &st) == 0 && st.st_size > 0)
-                            writing = true;
-                    }
-                    if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::error_code ec;
+                for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", ec)) {
+                    struct stat st {};
+                    const std::string to = std::filesystem::read_symlink(fd.path(), ec).string();
+                    if (!ec && to.rfind(tmp.path() + "/", 0) == 0 && ::stat(fd.path().c_str(), &st) == 0 && st.st_size > 0)
+                        writing = true;
                 }
-                EXPECT_TRUE(writing) << "the page was never seen being written";
-                EXPECT_FALSE(dialogUp(0)) << "the page was whole before the kill";
+                EXPECT_TRUE(writing) << "the child stopped with no part of the page in the temporary folder";
             }
             ::kill(child, SIGKILL);
             int status = 0;

@@ -1,7 +1,8 @@
 // Makes a consumption report of every movement up to now in the given program folder and runs its save
 // dialog, the platform's own, which nobody answers; says "d" on descriptor 3 once the dialog is up.
-// A test ends it with SIGKILL, while the page is written or while the dialog is up.
-//   report_crash_child PROGRAM_FOLDER
+// With "half", it says "w" instead once part of the page is in its file and stops there. A test ends it
+// with SIGKILL, while the page is written or while the dialog is up.
+//   report_crash_child PROGRAM_FOLDER [half]
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
@@ -9,15 +10,29 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "access/AccessControl.h"
 #include "platform/os/Os.h"
+#include "platform/os/TempFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestHooks.h"
 #include "reports/rashreport.h"
 
+namespace {
+// After the first bytes of the page: tell the test and wait for its kill.
+void StopHalfWritten() {
+    static int writes = 0;
+    // The first step makes the file, the next writes to it.
+    if (++writes < 2) return;
+    if (::write(3, "w", 1) != 1) std::_Exit(3);
+    for (;;) ::pause();
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "half") == 0)) return 2;
+    if (argc == 3) os::test::SetStepHook(StopHalfWritten);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     os::SetProgramFolder(argv[1]);
     ui::Application::Initialize(argc, argv);

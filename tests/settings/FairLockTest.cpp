@@ -32,19 +32,22 @@ private:
 
 // While the caller holds `lock`, starts one thread per key (none: no TurnKey), each queued before the
 // next starts; each takes the lock, enters as its key and the count of that key's threads so far
-// ("A1", "A2", "-1" for the first without a key), and releases it.
-std::vector<std::thread> QueueWaiters(FairLock& lock, Entries& entries, const std::vector<std::optional<std::string>>& keys) {
+// ("A1", "A2", "-1" for the first without a key), runs `inside` with its name while it holds the lock,
+// and releases it.
+std::vector<std::thread> QueueWaiters(FairLock& lock, Entries& entries, const std::vector<std::optional<std::string>>& keys,
+                                      std::function<void(const std::string&)> inside = {}) {
     std::vector<std::thread> waiters;
     std::vector<std::optional<std::string>> before;
     for (const std::optional<std::string>& key : keys) {
         const std::string name = key.value_or("-") + std::to_string(1 + std::count(before.begin(), before.end(), key));
         before.push_back(key);
         const size_t queued = lock.Waiting();
-        waiters.emplace_back([&lock, &entries, key, name] {
+        waiters.emplace_back([&lock, &entries, key, name, inside] {
             std::optional<TurnKey> turn;
             if (key) turn.emplace(*key);
             lock.lock();
             entries.Add(name);
+            if (inside) inside(name);
             lock.unlock();
         });
         while (lock.Waiting() == queued) std::this_thread::yield();  // it waits: the next may come
@@ -120,7 +123,11 @@ TEST(FairLock, ARequestUnderWayComesBackAheadOfThoseNotBegunAndAReleaseWithNobod
     {
         const TurnKey turn("A");
         lock.lock();
-        std::vector<std::thread> waiters = QueueWaiters(lock, entries, {"A", "A", "B", "B"});
+        // The first waiter keeps the lock until the holder waits again, however late the holder runs.
+        std::vector<std::thread> waiters = QueueWaiters(lock, entries, {"A", "A", "B", "B"}, [&lock](const std::string& name) {
+            if (name == "A1")
+                while (lock.Waiting() < 4) std::this_thread::yield();
+        });
         lock.unlock();
         lock.lock();
         entries.Add("holder");
