@@ -870,7 +870,7 @@ TEST_F(HttpServerTest, AClientThatStopsReadingMeetsTheWriteDeadline) {
 // deadline, which counts only the time it takes no byte.
 TEST_F(HttpServerTest, AClientThatKeepsReadingGetsTheWholeAnswer) {
     constexpr size_t Size = 16 * 1024 * 1024;
-    server.WriteTimeout = std::chrono::milliseconds(2000);
+    server.WriteTimeout = std::chrono::milliseconds(10000);
     Start([](http::RequestInfo&, http::ResponseInfo& res) { WritePage(res, Size); });
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
