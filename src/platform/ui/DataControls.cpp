@@ -206,6 +206,20 @@ protected:
             selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
     }
 
+    // An open cell leaves Ctrl+Delete to the grid, as the class library's cell editor does.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool opened = FramedWhenEmpty::edit(index, trigger, event);
+        if (QWidget* editor = opened ? indexWidget(index) : nullptr) editor->installEventFilter(this);
+        return opened;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && onRecordKey && watched != this) {
+            const auto& key = static_cast<const QKeyEvent&>(*event);
+            if (key.key() == Qt::Key_Delete && key.modifiers() == Qt::ControlModifier && onRecordKey(key)) return true;
+        }
+        return FramedWhenEmpty::eventFilter(watched, event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         // The view would take Ctrl+Tab for a move to the next cell; the form moves the focus on.
         const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;

@@ -432,6 +432,17 @@ TEST_F(KeyedTable, CtrlDeleteDeletesTheCurrentRecordOnlyWhenConfirmed) {
     EXPECT_EQ(dialogs.boxes[1].text, "Удалить запись?");
     EXPECT_EQ(dialogs.boxes[1].buttons, ui::test::BoxButtons::OkCancel);
     EXPECT_EQ(Model()->rowCount(), 2);
+
+    // From an open cell too: the grid takes the key, and the cell's text goes with its record.
+    dialogs.answers = {ui::IDOK};
+    keys::Stroke(Qt::Key_Right);
+    keys::Stroke(Qt::Key_F2);
+    keys::Type("x");
+    keys::Stroke(Qt::Key_Delete, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.boxes.size(), 3u);
+    EXPECT_EQ(Stored(), "1:Шкаф 1");
+    EXPECT_EQ(Model()->rowCount(), 1);
 }
 
 TEST_F(KeyedTable, ARecordsKeysLeaveTheRowsOfAQueryAsTheyAre) {
