@@ -68,19 +68,19 @@ TEST_F(ClientTableTest, AtItsCapAnAddressGivesUpItsLongestIdleConnection) {
     EXPECT_TRUE(Open(New("10.0.0.1")).in);
 }
 
-// The last free workers (as many as are reserved) run only a request of an address that runs nothing
-// and waits for no other: the flood gets the others in turn, a quiet address gets one at once even ahead
-// of the flood's turn, and an address with two requests waiting is no quiet one.
-TEST(ClientTableTurnsTest, ReservedWorkersRunOnlyAnAddressAskingForOneRequest) {
-    http::ClientLimits limits;
-    limits.connectionsPerAddress = limits.connections = 100;
-    limits.workers = 2;
-    limits.reservedWorkers = 1;
-    limits.queue = limits.waitingPerAddress = 16;
-    limits.runningPerAddress = 4;
-    http::ClientTable<Conn> table(limits);
-    std::vector<std::shared_ptr<Conn>> conns;
-    auto request = [&](const char* from) {
+// A table of `workers` workers, one of them reserved, and the requests queued on it by address.
+struct TurnsTable {
+    explicit TurnsTable(size_t workers) : table([workers] {
+        http::ClientLimits limits;
+        limits.connectionsPerAddress = limits.connections = 100;
+        limits.workers = workers;
+        limits.reservedWorkers = 1;
+        limits.queue = limits.waitingPerAddress = 16;
+        limits.runningPerAddress = 4;
+        return limits;
+    }()) {}
+    // A request from `from`, let in and waiting for a worker.
+    Conn* Request(const char* from) {
         auto c = conns.emplace_back(std::make_shared<Conn>(from));
         Conn* yields = nullptr;
         EXPECT_TRUE(table.Admit(c->address, *c, yields));
@@ -89,31 +89,41 @@ TEST(ClientTableTurnsTest, ReservedWorkersRunOnlyAnAddressAskingForOneRequest) {
         table.Enqueue(c, refused);
         EXPECT_TRUE(refused.empty());
         return c.get();
-    };
-    auto next = [&] {
+    }
+    // The address of the request that a free worker runs next.
+    std::string Next() {
         const std::shared_ptr<Conn> c = table.Next();
         return c ? c->address.to_string() : std::string("none");
-    };
+    }
 
-    for (int i = 0; i < 4; ++i) request("10.0.0.1");
-    EXPECT_EQ(next(), "10.0.0.1");
-    EXPECT_EQ(next(), "10.0.0.1");
-    EXPECT_EQ(next(), "none") << "the flood runs on the regular workers only";
+    http::ClientTable<Conn> table;
+    std::vector<std::shared_ptr<Conn>> conns;
+};
 
-    request("10.0.0.2");
-    EXPECT_EQ(next(), "10.0.0.2");
-    request("10.0.0.4");
-    request("10.0.0.4");
-    request("10.0.0.3");
-    EXPECT_EQ(next(), "none") << "every worker is busy";
+// The last free workers (as many as are reserved) run only a request of an address that runs nothing
+// and waits for no other: the flood gets the others in turn, a quiet address gets one at once even ahead
+// of the flood's turn, and an address with two requests waiting is no quiet one.
+TEST(ClientTableTurnsTest, ReservedWorkersRunOnlyAnAddressAskingForOneRequest) {
+    TurnsTable turns(2);
+    for (int i = 0; i < 4; ++i) turns.Request("10.0.0.1");
+    EXPECT_EQ(turns.Next(), "10.0.0.1");
+    EXPECT_EQ(turns.Next(), "10.0.0.1");
+    EXPECT_EQ(turns.Next(), "none") << "the flood runs on the regular workers only";
 
-    table.Finished(*conns[0]);
-    EXPECT_EQ(next(), "10.0.0.3") << "with one worker free, a quiet address goes ahead of the flood's turn";
-    table.Finished(*conns[4]);
-    EXPECT_EQ(next(), "none") << "the flood and an address with two waiting leave the last worker free";
-    table.Finished(*conns[1]);
-    EXPECT_EQ(next(), "10.0.0.1") << "beyond the reserve, workers go by turn";
-    EXPECT_EQ(next(), "none");
+    turns.Request("10.0.0.2");
+    EXPECT_EQ(turns.Next(), "10.0.0.2");
+    turns.Request("10.0.0.4");
+    turns.Request("10.0.0.4");
+    turns.Request("10.0.0.3");
+    EXPECT_EQ(turns.Next(), "none") << "every worker is busy";
+
+    turns.table.Finished(*turns.conns[0]);
+    EXPECT_EQ(turns.Next(), "10.0.0.3") << "with one worker free, a quiet address goes ahead of the flood's turn";
+    turns.table.Finished(*turns.conns[4]);
+    EXPECT_EQ(turns.Next(), "none") << "the flood and an address with two waiting leave the last worker free";
+    turns.table.Finished(*turns.conns[1]);
+    EXPECT_EQ(turns.Next(), "10.0.0.1") << "beyond the reserve, workers go by turn";
+    EXPECT_EQ(turns.Next(), "none");
 }
 
 // Spooled answers are charged to the server's total and to their address's share, as bodies are, on
@@ -145,42 +155,21 @@ TEST_F(ClientTableTest, SpoolBytesStayWithinTheTotalAndTheAddressShare) {
 // An address whose answer still goes out (its client taking it slowly, its worker long free) is no quiet
 // one: it waits for a regular worker, and a quiet address goes ahead of it on the reserved one.
 TEST(ClientTableTurnsTest, AnAddressWithAnAnswerGoingOutGetsNoReservedWorker) {
-    http::ClientLimits limits;
-    limits.connectionsPerAddress = limits.connections = 100;
-    limits.workers = 1;
-    limits.reservedWorkers = 1;
-    limits.queue = limits.waitingPerAddress = 16;
-    limits.runningPerAddress = 4;
-    http::ClientTable<Conn> table(limits);
-    std::vector<std::shared_ptr<Conn>> conns;
-    auto request = [&](const char* from) {
-        auto c = conns.emplace_back(std::make_shared<Conn>(from));
-        Conn* yields = nullptr;
-        EXPECT_TRUE(table.Admit(c->address, *c, yields));
-        table.Busy(*c);
-        std::vector<std::shared_ptr<Conn>> refused;
-        table.Enqueue(c, refused);
-        return c.get();
-    };
-    auto next = [&] {
-        const std::shared_ptr<Conn> c = table.Next();
-        return c ? c->address.to_string() : std::string("none");
-    };
-
-    request("10.0.0.9");
-    EXPECT_EQ(next(), "10.0.0.9") << "the regular worker, held from here on";
-    Conn* page = request("10.0.0.1");
-    EXPECT_EQ(next(), "10.0.0.1") << "a quiet address on the reserved worker";
-    table.GoingOut(*page);
-    table.Finished(*page);
-    request("10.0.0.1");
-    EXPECT_EQ(next(), "none") << "its page still goes out";
-    Conn* quiet = request("10.0.0.2");
-    EXPECT_EQ(next(), "10.0.0.2");
-    table.Finished(*quiet);
-    EXPECT_EQ(next(), "none");
-    table.WentOut(*page);
-    EXPECT_EQ(next(), "10.0.0.1") << "all of it taken: quiet again";
+    TurnsTable turns(1);
+    turns.Request("10.0.0.9");
+    EXPECT_EQ(turns.Next(), "10.0.0.9") << "the regular worker, held from here on";
+    Conn* page = turns.Request("10.0.0.1");
+    EXPECT_EQ(turns.Next(), "10.0.0.1") << "a quiet address on the reserved worker";
+    turns.table.GoingOut(*page);
+    turns.table.Finished(*page);
+    turns.Request("10.0.0.1");
+    EXPECT_EQ(turns.Next(), "none") << "its page still goes out";
+    Conn* quiet = turns.Request("10.0.0.2");
+    EXPECT_EQ(turns.Next(), "10.0.0.2");
+    turns.table.Finished(*quiet);
+    EXPECT_EQ(turns.Next(), "none");
+    turns.table.WentOut(*page);
+    EXPECT_EQ(turns.Next(), "10.0.0.1") << "all of it taken: quiet again";
 }
 
 }  // namespace
